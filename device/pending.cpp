@@ -1,0 +1,1 @@
+// Not yet built; each function moves to its own file when it is written.

@@ -1,0 +1,51 @@
+// The compiler context: all state of one network compiler run.
+//
+// One context per call of slotgen_main: created -> loaded (lexicon, model
+// tables) -> compiled (grammar, word network, phone network) -> written ->
+// destroyed. Errors inside the compile step are raised as text_exception
+// carrying a fixed message and are caught inside the step; nothing leaves the
+// module as an exception.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "netcomp/lexicon.h"
+#include "netcomp/model_data.h"
+#include "netcomp/phone_network.h"
+#include "netcomp/word_network.h"
+
+struct text_exception {
+    const char* message;
+};
+
+// Raises the message when the condition does not hold.
+inline void require(bool condition, const char* message) {
+    if (!condition) throw text_exception{message};
+}
+
+struct compiler_context {
+    int error_flag = 0;
+
+    // --- language data (lexicon and acoustic model) ---
+    std::unique_ptr<pron_lexicon> lexicon;
+    int lexicon_mode = 0;
+    int byte_order = 0;
+    int phone_count = 0;            // also the phone index of the boundary "sp"
+    int context_independent = 0;    // 1 when "_qs.bin" is absent
+    model_data model;
+
+    // --- grammar text, parse result and word network ---
+    word_network grammar;
+
+    // --- phone network (triphones and network entries) ---
+    phone_network phones;
+
+    int silence_flag = 0;
+    int rule_transcription = 0;
+    int variant_mode = 0;
+    int base_word_count = 0;
+    int variant_counter = 0;
+};
