@@ -1,0 +1,89 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quote(const std::string& arg) {
+#ifdef _WIN32
+    std::string q = "\"";
+    for (char c : arg) {
+        if (c == '"') q += '\\';
+        q += c;
+    }
+    return q + "\"";
+#else
+    std::string q = "'";
+    for (char c : arg) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+#endif
+}
+
+}  // namespace
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    fs::path p(path);
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool file_exists(const std::string& path) { return fs::exists(path); }
+
+std::string fresh_directory(const std::string& name) {
+    fs::path dir = fs::path(QV_BINARY_ROOT) / "test-work" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.generic_string();
+}
+
+program_result run_program(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& cwd) {
+    static int counter = 0;
+    fs::path capture = fs::path(QV_BINARY_ROOT) / "test-work" / "capture";
+    fs::create_directories(capture);
+    std::string stem = (capture / ("run" + std::to_string(++counter))).generic_string();
+    std::string out_path = stem + ".out", err_path = stem + ".err";
+
+    std::ostringstream cmd;
+    if (!cwd.empty()) cmd << "cd " << quote(cwd) << " && ";
+    cmd << quote(program);
+    for (const auto& a : args) cmd << ' ' << quote(a);
+    cmd << " <" << quote(fs::path(capture / "empty").generic_string()) << " >" << quote(out_path) << " 2>"
+        << quote(err_path);
+    write_file((capture / "empty").generic_string(), "");
+
+    std::string line = cmd.str();
+#ifdef _WIN32
+    line = "\"" + line + "\"";  // cmd.exe strips one pair of outer quotes
+#endif
+    int raw = std::system(line.c_str());
+    program_result r;
+#ifdef _WIN32
+    r.status = raw;
+#else
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+    r.out = read_file(out_path);
+    r.err = read_file(err_path);
+    return r;
+}

@@ -1,0 +1,25 @@
+// Helpers shared by the tests: run a built program the way a user does and
+// look at what it printed and wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct program_result {
+    int status = -1;      // exit status of the program
+    std::string out;      // standard output, byte for byte
+    std::string err;      // standard error, byte for byte
+};
+
+// Runs program with the arguments (each passed as one argument) in the
+// working directory cwd (empty: the current one). Standard input is empty.
+program_result run_program(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& cwd = "");
+
+std::string read_file(const std::string& path);     // whole file in binary mode; "" when missing
+void write_file(const std::string& path, const std::string& bytes);  // binary mode, creates parents
+bool file_exists(const std::string& path);
+
+// A fresh empty directory below the build tree, removed and recreated on every
+// call with the same name.
+std::string fresh_directory(const std::string& name);
