@@ -49,3 +49,19 @@ struct compiler_context {
     int base_word_count = 0;
     int variant_counter = 0;
 };
+
+// --- the three steps of a run ---
+
+// Loads lexicon and model tables. 0 ok; 1 a model file is missing or short;
+// 2 the lexicon failed to load; 5 8-bit means together with the mean offset.
+int load_language_files(compiler_context& context, const std::string& language_dir, const std::string& sub_dir,
+                        const std::string& lexicon_sub_dir, const std::string& model_sub_dir, int byte_order,
+                        int lexicon_mode);
+// Parses the grammar text and builds word network and phone network.
+// 0 ok; 1 failure; 3 set-up failed; 9 arguments contradict the lexicon mode.
+int compile_grammar(compiler_context& context, const std::string& text, int variant_mode, int rule_transcription,
+                    int silence_flag);
+// Writes the device network and model files. 0 ok (8 with extra_result);
+// 1 a write failed; 5 8-bit model data with the corresponding switch off.
+int write_device_files(compiler_context& context, const std::string& output_dir, int means_8bit_switch,
+                       int variances_8bit_switch, int extra_result);
