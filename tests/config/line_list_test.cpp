@@ -1,0 +1,119 @@
+// The line-list reader: logical lines of a text file, and the two
+// continuation errors as the user sees them.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/line_list.h"
+#include "platform/platform.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+text_list read_text(const std::string& bytes) {
+    std::string path = fresh_directory("line-list") + "/input.txt";
+    write_file(path, bytes);
+    text_list lines;
+    read_line_list(lines, path, required_file);
+    return lines;
+}
+
+TEST(ReadLineList, LogicalLines) {
+    struct line_case {
+        std::string bytes;
+        text_list lines;
+    };
+    const std::vector<line_case> cases = {
+        {"", {}},
+        {"# comment\n\n   \n\t#x\n  # comment\n \t \n", {}},
+        {"\r\n\r\n", {}},
+        {"A # B\n", {"A # B"}},
+        {"licht an\r\n", {"LICHT AN"}},
+        {"one\ntwo", {"ONE", "TWO"}},
+        {"a\rb\r\n", {"AB"}},
+        {"  \t x  y \t \n", {"X  Y"}},
+        {"\v\fword\f\n", {"WORD"}},
+        // Bytes from 128 upwards are neither blanks nor letters.
+        {"\xA0x\xA0\n\xE4rger \xC3\xA4\n", {"\xA0X\xA0", "\xE4RGER \xC3\xA4"}},
+        // Continuations: the two backslashes go, the next line is joined as is.
+        {"LICHT \\\\\nAN\n", {"LICHT AN"}},
+        {"LICHT\\\\\nAN", {"LICHTAN"}},
+        {"licht \\\\\r\nim \\\\\r\nflur\r\n", {"LICHT IM FLUR"}},
+        {"\\\\\nX\n", {"X"}},
+        {"A\\\\\n\\\\\nB\n", {"AB"}},
+        {"A \\\\\n", {"A"}},
+        // The file ends while a continuation is pending: it keeps its backslashes.
+        {"B\nA \\\\", {"B", "A \\\\"}},
+        // Only the first physical line of a logical line can be a comment.
+        {"# comment \\\\\nx\n", {"X"}},
+        {"A \\\\\n# not a comment\n", {"A # NOT A COMMENT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(read_text(c.bytes), c.lines);
+    }
+}
+
+TEST(ReadLineList, AppendsAndUpperCasesTheWholeList) {
+    std::string path = fresh_directory("line-list-append") + "/input.txt";
+    write_file(path, "neu\n");
+    text_list lines = {"alt"};
+    read_line_list(lines, path, required_file);
+    EXPECT_EQ(lines, (text_list{"ALT", "NEU"}));
+}
+
+TEST(ReadLineList, MissingOptionalFileLeavesTheListAlone) {
+    std::string dir = fresh_directory("line-list-optional");
+    text_list lines = {"alt"};
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    read_line_list(lines, dir + "/missing.bin", optional_file);
+    read_line_list(lines, dir, optional_file);  // a directory cannot be read either
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(lines, text_list{"alt"});
+}
+
+TEST(ReadLineList, MalformedContinuationIsError4WithThePhysicalLine) {
+    const std::string long_message =
+        "Line break with exact two Zeilenumbruch mit exakt zwei >\\<-Zeichen am Ende (Leerzeichen beachten)";
+    const std::string short_message = "Line break with two >\\<-characters at the end";
+    struct error_case {
+        std::string bytes;
+        std::string message;
+    };
+    const std::vector<error_case> cases = {
+        {"ok\nA \\\\ \n", long_message + " in >A \\\\ <"},
+        {"A \\\\ \r\nB\n", long_message + " in >A \\\\ <"},
+        {"\\\nX\n", long_message + " in >\\<"},
+        {"\\ \nX\n", long_message + " in >\\ <"},
+        {"a \\\nX\n", short_message + " in >a \\<"},
+        {"LICHT \\\\\nAN \\\nX\n", short_message + " in >AN \\<"},
+        {"line \\\\\n  \\\nX\n", short_message + " in >  \\<"},
+    };
+    const std::string banner =
+        std::string("\n   +---+ QuorvelCompiler  - v2.004") + platform::version_suffix + " +---+  \n";
+    const std::string warranty =
+        "\n There is absolutely no warranty; not even for MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE\n"
+        " No warranty for any damage to the user, his computer or system, his programs, its healthy.\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        // The vocabulary word list is the first file a run reads.
+        std::string dir = fresh_directory("line-list-errors");
+        write_file(dir + "/lang/LNG-41.bin", c.bytes);
+        program_result r = run_program(QV_COMPILER, {"-d", "lang", "-c", "a.cfg"}, dir);
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.out, banner + warranty + "\n  ! Error: " + c.message +
+                             "\n EC:4\n\n QuorvelCompiler has is ended with errors.\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(TrimBlanks, RemovesTheSixBlanksAtBothEnds) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""}, {" \t\n\v\f\r", ""}, {" a b ", "a b"}, {"\xA0" "a\xA0", "\xA0" "a\xA0"}, {"x", "x"}};
+    for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim_blanks(text), trimmed);
+}
+
+}  // namespace
