@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and compiles the example configuration
+# against the bundled sample language kit into the directory SD/.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/setup.sh
+cmake -S . -B build
+cmake --build build -j "$(nproc)"
+build/bin/quorvelcompiler -d build/sample-kit -c examples/example.cfg -s SD
