@@ -1,5 +1,79 @@
-// The pronunciation lexicon (LNG-12.bin, LNG-13.bin, LNG-14.bin).
+// The pronunciation lexicon (LNG-12.bin, LNG-13.bin, LNG-14.bin; layout of
+// LNG-12.bin in netcomp/lexicon_format.h).
+//
+// A pronunciation is an edit script applied to the rule transcription of the
+// word (empty when the letter-to-sound rules are off, then every entry spells
+// its phones out by insertions). The entries are decoded and checked once at
+// load time, so a lookup only searches and applies a script.
 #pragma once
 
-struct pron_lexicon {
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "netcomp/phone_set.h"
+
+// Phone codes in spoken order (indices into the lexicon's phone names).
+using phone_string = std::vector<std::uint8_t>;
+
+inline constexpr std::size_t max_word_bytes = 255;          // word copies are 256 bytes with terminator
+inline constexpr std::size_t max_phone_name_bytes = 32;
+inline constexpr std::size_t max_rule_phones = 100;         // rule transcription: count byte + 100 codes
+inline constexpr std::size_t max_pronunciation_phones = 255; // count byte
+inline constexpr std::size_t transcription_capacity = 3200;
+// Phone codes are bytes and 255 is the silence phone, so the boundary phone
+// "sp" (index = number of names) must stay below it.
+inline constexpr std::size_t max_phone_names = 254;
+
+struct lexicon_entry {
+    std::uint32_t word_offset;     // into pron_lexicon::word_pool
+    std::uint16_t word_length;
+    std::uint32_t script_offset;   // into pron_lexicon::script_pool (decoded, keep counts resolved)
+    std::uint16_t script_length;
 };
+
+struct pron_lexicon {
+    std::string directory, sub_directory, second_sub_directory;
+    int closure_flag = 0;
+    int rules_flag = 0;
+    std::unique_ptr<phone_set> phones;
+
+    std::vector<lexicon_entry> entries;   // in file order (sorted by word)
+    std::string word_pool;
+    std::vector<std::uint8_t> script_pool;
+
+    std::vector<std::string> phone_names; // LNG-13.bin names, then "sp"
+    std::unordered_map<std::string, int> phone_index;
+    int phone_count = 0;
+
+    std::array<std::uint8_t, 256> letter_table{};
+    int letter_count = 0;
+    int wide_letters = 0;
+
+    std::string current_word;
+    bool has_current_word = false;
+    int pronunciation_number = 0;
+    long current_entry = -1;              // index into entries; -1 = none
+    phone_string rule_transcription;
+};
+
+// 0 ok, 1 failure (missing LNG-14.bin / LNG-12.bin, failing phone set,
+// malformed lexicon data).
+int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::string& sub_directory,
+             const std::string& second_sub_directory, int lexicon_mode);
+int lex_phone_count(const pron_lexicon& lexicon);
+// 0 ok; 1 the word cannot be transcribed; 4 no k-th lexicon pronunciation
+// (out then holds the rule transcription). k = 0: rule transcription only.
+int lex_lookup(pron_lexicon& lexicon, const std::string& word, int k, phone_string& out);
+// 0 ok; 1 no current word (or a script that does not fit the word); 4 no further pronunciation.
+int lex_next_pronunciation(pron_lexicon& lexicon, phone_string& out);
+// 0 ok (count = number of entries of the word); 1 the word cannot be converted to letter codes.
+int lex_count_pronunciations(pron_lexicon& lexicon, const std::string& word, int& count);
+void lex_destroy(std::unique_ptr<pron_lexicon>& lexicon);
+
+// Position of the first entry of the word (prepared: upper case, letter codes
+// when wide) with the k-th entry of it (k >= 1); -1 when there is none.
+long find_entry(const pron_lexicon& lexicon, const std::string& prepared_word, int k);

@@ -1,5 +1,85 @@
 // Acoustic model data (LNG-1.bin ... LNG-11.bin and side files).
+//
+// Every table holds exactly what its file delivered, so each index taken from
+// another file (matrix and state offsets, mean and variance indices, tree and
+// question offsets) is checked against the table's size before use.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "netcomp/model_format.h"
+
 struct model_data {
+    std::array<std::int32_t, model_format::header_words> header = model_format::default_header;
+
+    std::vector<std::uint8_t> questions;         // "_qs.bin": count byte + phone bytes per question
+    std::vector<std::uint32_t> question_offsets; // "_qstbl.bin"
+    std::vector<std::uint16_t> trees;            // "_tree.bin": preorder trees
+    std::vector<std::uint32_t> tree_roots;       // "_treetbl.bin"
+
+    std::vector<std::int16_t> matrices;          // LNG-5.bin
+    std::vector<std::uint32_t> matrix_offsets;   // LNG-6.bin
+    int max_state_count = 0;                     // largest n - 1 over all matrices
+
+    std::vector<std::uint16_t> states;           // LNG-10.bin: state records
+    std::vector<std::uint32_t> state_offsets;    // computed; state_count + 1 entries
+    std::uint32_t state_count = 0;               // LNG-11.bin
+
+    std::vector<std::int16_t> weights;           // "fxweight.cb"
+    int weight_set_size = 0;
+
+    std::uint32_t mean_count = 0;                // LNG-3.bin or rebuilt from cluster files
+    std::vector<std::int16_t> means16;           // 16-bit means (header word 2 clear)
+    std::vector<std::uint8_t> means8;            // 8-bit means (header word 2 set)
+    std::uint32_t variance_count = 0;            // LNG-7.bin
+    std::vector<std::int16_t> variances16;
+    std::vector<std::uint8_t> variances8;
+    std::vector<std::int16_t> gconsts;           // LNG-2.bin, one per variance
+    std::vector<std::uint16_t> silence;          // LNG-4.bin: n - 1 state indices, matrix index
+    std::vector<std::int16_t> scale;             // "scale.bin": 2 x D words
 };
+
+// One state record read from the state data.
+struct state_record {
+    int mixtures = 0;
+    struct mixture {
+        std::int32_t weight;
+        std::uint16_t mean;
+        std::uint16_t variance;
+    };
+    std::vector<mixture> parts;
+};
+
+// Reads a whole file in binary mode. False when it cannot be opened or read.
+bool read_binary_file(const std::string& path, std::vector<std::uint8_t>& bytes);
+
+// Readers of the load step; each returns true on success.
+bool read_model_header(model_data& model, const std::string& path);
+bool read_questions(model_data& model, const std::string& path);
+bool read_question_offsets(model_data& model, const std::string& path);
+bool read_trees(model_data& model, const std::string& path);
+bool read_tree_roots(model_data& model, const std::string& path);
+bool read_matrices(model_data& model, const std::string& path);
+bool read_matrix_offsets(model_data& model, const std::string& path);
+bool read_state_data(model_data& model, const std::string& path);
+bool read_weights(model_data& model, const std::string& path);
+bool read_state_offsets(model_data& model, const std::string& path);
+bool read_means(model_data& model, const std::string& path);
+bool rebuild_means(model_data& model, const std::string& base);
+bool read_variances(model_data& model, const std::string& path);
+bool read_gconsts(model_data& model, const std::string& path);
+bool read_silence_model(model_data& model, const std::string& path);
+bool read_scale(model_data& model, const std::string& path);
+
+void release_model_data(model_data& model);
+
+// Size n of the transition matrix with the given number (index into the
+// matrix offset table); 0 when the number or its offset is out of range.
+int matrix_size(const model_data& model, std::uint32_t matrix);
+
+// Decodes state record `state`; false when the index or the record lies
+// outside the state data or names a weight outside the weight table.
+bool get_state(const model_data& model, std::uint32_t state, state_record& out);

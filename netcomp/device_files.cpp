@@ -1,0 +1,476 @@
+// Write step: the device network and model files.
+#include "netcomp/device_files.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "netcomp/context.h"
+
+namespace {
+
+namespace mf = model_format;
+
+// Output names; each starts with the separator it is appended with.
+const char* const word_list_name = "/boot5502.bin";
+const char* const network_name = "/boot5501.bin";
+const char* const triphones_name = "/boot5503.bin";
+const char* const half_dimension_name = "/boot5506.bin";
+const char* const models_name = "/boot5507.bin";
+const char* const means_name = "/boot5508.bin";
+const char* const variances_name = "/boot5509.bin";
+const char* const matrices_name = "/boot5510.bin";
+const char* const state_offsets_name = "/boot5511.bin";
+const char* const states_name = "/boot5512.bin";
+const char* const gconsts_name = "/boot5513.bin";
+const char* const switches_name = "/boot5516.bin";
+
+constexpr long long max_count = 0x7FFF;   // bit 15 of a block's count marks a word end
+
+// ---------------------------------------------------------------------------
+// Network and word list
+
+int write_word_list(const compiler_context& context, const std::string& output_dir) {
+    // Text mode: the device reads the word list with the platform's line ends.
+    std::FILE* f = std::fopen((output_dir + word_list_name).c_str(), "w");
+    if (!f) return 1;
+    bool ok = true;
+    for (const std::string& word : context.grammar.words) {
+        if (std::fputs(word.c_str(), f) < 0 || std::fputc('\n', f) == EOF) ok = false;
+    }
+    if (std::fclose(f) != 0) ok = false;
+    return ok ? 0 : 1;
+}
+
+bool put_block(word_file& f, long long triphone, const std::vector<std::int32_t>& successors, bool word_end,
+               long long word) {
+    long long count = static_cast<long long>(successors.size());
+    if (count > max_count) return false;
+    if (!f.put(triphone) || !f.put(word_end ? count + 0x8000 : count)) return false;
+    for (std::int32_t s : successors)
+        if (!f.put(s)) return false;
+    return !word_end || f.put(word);
+}
+
+// ---------------------------------------------------------------------------
+// Models
+
+struct model_writer {
+    compiler_context& context;
+    const model_data& model;
+    std::string output_dir;
+    word_file models, means, variances, matrices, state_offsets, states, gconsts;
+    std::vector<std::int64_t> mean_map, variance_map, state_map, matrix_map;
+    std::vector<long long> written_state_offsets;
+    long long means_written = 0, variances_written = 0;
+    long long next_state_offset = 0, next_matrix_offset = 0;
+    long long model_offset = 0;
+
+    model_writer(compiler_context& c, const std::string& dir) : context(c), model(c.model), output_dir(dir) {}
+
+    bool put_vector(word_file& f, const std::vector<std::int16_t>& v16, const std::vector<std::uint8_t>& v8,
+                    bool eight_bit, std::uint64_t index, bool add_offset) {
+        const std::int64_t d = model.header[mf::feature_dimension];
+        const std::int64_t h = model.header[mf::half_dimension];
+        if (d < 0) return false;
+        if (eight_bit) {
+            // Two components per word: j in the high byte, j + H in the low one.
+            if (d != 2 * h) return false;
+            const std::size_t base = static_cast<std::size_t>(index * d);
+            if (base + d > v8.size()) return false;
+            for (std::int64_t j = 0; j < h; ++j)
+                if (!f.put(v8[base + j] << 8 | v8[base + j + h])) return false;
+            return true;
+        }
+        const std::size_t base = static_cast<std::size_t>(index * d);
+        if (base + d > v16.size()) return false;
+        // The fixed mean offset has eleven values.
+        if (add_offset && (h < 0 || h > static_cast<std::int64_t>(mf::fixed_mean_offset.size()) || h > d))
+            return false;
+        for (std::int64_t j = 0; j < d; ++j) {
+            long long value = v16[base + j];
+            if (add_offset && j < h) value = std::clamp<long long>(value + mf::fixed_mean_offset[j], -32768, 32767);
+            if (!f.put(value)) return false;
+        }
+        return true;
+    }
+
+    bool write_state(std::uint32_t old_state) {
+        state_record record;
+        if (!get_state(model, old_state, record)) return false;
+        if (!states.put(record.mixtures)) return false;
+        const bool means_8bit = model.header[mf::means_8bit] != 0;
+        const bool variances_8bit = model.header[mf::variances_8bit] != 0;
+        const bool offset = !means_8bit && model.header[mf::mean_offset] != 0;
+        for (const auto& mix : record.parts) {
+            if (mix.mean >= model.mean_count || mix.variance >= model.variance_count ||
+                mix.variance >= model.gconsts.size())
+                return false;
+            if (mean_map[mix.mean] < 0) {
+                mean_map[mix.mean] = means_written++;
+                if (!put_vector(means, model.means16, model.means8, means_8bit, mix.mean, offset)) return false;
+            }
+            if (variance_map[mix.variance] < 0) {
+                variance_map[mix.variance] = variances_written++;
+                if (!put_vector(variances, model.variances16, model.variances8, variances_8bit, mix.variance,
+                                false))
+                    return false;
+                if (!gconsts.put(model.gconsts[mix.variance])) return false;
+            }
+            if (!states.put(mix.weight) || !states.put(mean_map[mix.mean]) ||
+                !states.put(variance_map[mix.variance]))
+                return false;
+        }
+        return true;
+    }
+
+    bool write_model(int n, std::uint32_t matrix, const std::vector<long long>& state_list) {
+        if (n < 1 || matrix_size(model, matrix) != n) return false;
+        if (matrix_map[matrix] < 0) {
+            matrix_map[matrix] = next_matrix_offset;
+            const std::size_t offset = model.matrix_offsets[matrix];
+            if (!matrices.put(n)) return false;
+            for (long long i = 1; i < static_cast<long long>(n) * n; ++i)
+                if (!matrices.put(model.matrices[offset + static_cast<std::size_t>(i)])) return false;
+            next_matrix_offset += static_cast<long long>(n) * n;
+        }
+        if (!models.put(matrix_map[matrix])) return false;
+        for (long long state : state_list) {
+            if (state < 0 || state >= static_cast<long long>(model.state_count)) return false;
+            if (state_map[static_cast<std::size_t>(state)] < 0) {
+                state_map[static_cast<std::size_t>(state)] = static_cast<std::int64_t>(written_state_offsets.size());
+                written_state_offsets.push_back(next_state_offset);
+                const std::size_t before = states.words();
+                if (!write_state(static_cast<std::uint32_t>(state))) return false;
+                next_state_offset += static_cast<long long>(states.words() - before);
+            }
+            if (!models.put(state_map[static_cast<std::size_t>(state)])) return false;
+        }
+        model_offset += n;
+        return true;
+    }
+
+    int run() {
+        const std::int64_t sets = model.header[mf::model_sets];
+        const std::int64_t t_count = static_cast<std::int64_t>(context.phones.triphones.size());
+        if (sets < 0) return 1;
+        const std::int64_t m_count = sets * t_count;
+        // Model offsets are 16-bit; more models than that cannot be indexed.
+        if (m_count > 0xFFFF) return 1;
+
+        mean_map.assign(model.mean_count, -1);
+        variance_map.assign(model.variance_count, -1);
+        state_map.assign(model.state_count, -1);
+        matrix_map.assign(model.matrix_offsets.size(), -1);
+
+        const int order = context.byte_order;
+        if (!models.create(output_dir + models_name, order)) return 1;
+        for (std::int64_t i = 0; i <= m_count; ++i)
+            if (!models.put(0)) return 1;
+        if (!means.create(output_dir + means_name, order) || !means.put(0)) return 1;
+        if (!variances.create(output_dir + variances_name, order) || !variances.put(0)) return 1;
+        if (!matrices.create(output_dir + matrices_name, order) || !matrices.put(0)) return 1;
+        if (!states.create(output_dir + states_name, order) || !states.put(0)) return 1;
+        if (!gconsts.create(output_dir + gconsts_name, order) || !gconsts.put(0)) return 1;
+        if (!state_offsets.create(output_dir + state_offsets_name, order)) return 1;
+
+        if (model.header[mf::means_8bit] != 0 || model.header[mf::variances_8bit] != 0) {
+            word_file scale;
+            if (!scale.create(output_dir + "/" + mf::scale_file, order)) return 1;
+            const std::int64_t d = model.header[mf::feature_dimension];
+            if (d < 0 || static_cast<std::uint64_t>(2 * d) > model.scale.size()) return 1;
+            for (std::int64_t i = 0; i < 2 * d; ++i)
+                if (!scale.put(model.scale[static_cast<std::size_t>(i)])) return 1;
+            if (!scale.finish()) return 1;
+        }
+
+        model_offset = m_count;
+        std::vector<long long> state_list;
+        long long record = 0;
+        for (std::int64_t s = 0; s < sets; ++s) {
+            // Silence model: n - 1 state indices, then the matrix index.
+            const auto& silence = model.silence;
+            if (silence.empty()) return 1;
+            const int n = static_cast<int>(silence.size());
+            state_list.assign(silence.begin(), silence.end() - 1);
+            if (!models.set(static_cast<std::size_t>(1 + record++), model_offset)) return 1;
+            if (!write_model(n, silence.back(), state_list)) return 1;
+
+            for (std::int64_t t = 1; t < t_count; ++t) {
+                const triphone& tri = context.phones.triphones[static_cast<std::size_t>(t)];
+                const std::int64_t matrix = model.header[mf::per_set_matrix] ? tri.centre * sets + s : tri.centre;
+                if (matrix < 0 || matrix > 0xFFFFFFFFll) return 1;
+                const int size = matrix_size(model, static_cast<std::uint32_t>(matrix));
+                if (size < 1) return 1;
+                state_list.clear();
+                for (int k = 0; k < size - 1; ++k) {
+                    int state = select_state(context, static_cast<int>(t), static_cast<int>(s), k);
+                    if (state < 0) return 1;
+                    state_list.push_back(state);
+                }
+                if (!models.set(static_cast<std::size_t>(1 + record++), model_offset)) return 1;
+                if (!write_model(size, static_cast<std::uint32_t>(matrix), state_list)) return 1;
+            }
+        }
+
+        if (!state_offsets.put(static_cast<long long>(written_state_offsets.size()))) return 1;
+        for (long long offset : written_state_offsets)
+            if (!state_offsets.put(offset)) return 1;
+
+        if (!means.set(0, means_written) || !variances.set(0, variances_written) ||
+            !gconsts.set(0, variances_written) || !states.set(0, next_state_offset) ||
+            !matrices.set(0, next_matrix_offset) || !models.set(0, model_offset))
+            return 1;
+
+        word_file half;
+        if (!half.create(output_dir + half_dimension_name, order) || !half.put(model.header[mf::half_dimension]) ||
+            !half.finish())
+            return 1;
+
+        bool ok = models.finish();
+        ok = means.finish() && ok;
+        ok = variances.finish() && ok;
+        ok = matrices.finish() && ok;
+        ok = state_offsets.finish() && ok;
+        ok = states.finish() && ok;
+        ok = gconsts.finish() && ok;
+        return ok ? 0 : 1;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Quantisation of the side models
+
+std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t pos) {
+    return static_cast<std::uint16_t>(b[pos] | b[pos + 1] << 8);
+}
+
+// Quantises "mu.bin" / "var.bin" (16-bit count N, N vectors of K components)
+// into 8-bit pairs and returns the per-component shifts.
+bool quantise_file(const std::string& source, const std::string& dest, int d, int byte_order,
+                   std::vector<long long>& shifts) {
+    const std::size_t k = 2 * static_cast<std::size_t>(d);
+    std::vector<std::uint8_t> b;
+    if (!read_binary_file(source, b) || b.size() < 2) return false;
+    const std::size_t n = le16(b, 0);
+    if ((b.size() - 2) / 2 < n * k) return false;
+    auto value = [&](std::size_t v, std::size_t c) {
+        return static_cast<int>(static_cast<std::int16_t>(le16(b, 2 + 2 * (v * k + c))));
+    };
+    shifts.assign(k, 0);
+    for (std::size_t c = 0; c < k; ++c) {
+        int largest = 0;
+        for (std::size_t v = 0; v < n; ++v) largest = std::max(largest, std::abs(value(v, c)));
+        shifts[c] = quantise_shift(largest);
+    }
+    word_file out;
+    if (!out.create(dest, byte_order) || !out.put(static_cast<long long>(n))) return false;
+    for (std::size_t v = 0; v < n; ++v)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(d); ++i) {
+            std::uint8_t high = quantise_component(value(v, i), static_cast<int>(shifts[i]));
+            std::uint8_t low = quantise_component(value(v, d + i), static_cast<int>(shifts[d + i]));
+            if (!out.put(high << 8 | low)) return false;
+        }
+    return out.finish();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+bool put_word(std::vector<std::uint8_t>& out, long long value, int byte_order) {
+    if (value < -32768 || value > 65535) return false;
+    const unsigned word = static_cast<unsigned>(value) & 0xFFFF;
+    const std::uint8_t high = static_cast<std::uint8_t>(word >> 8), low = static_cast<std::uint8_t>(word & 0xFF);
+    if (byte_order == 0) {
+        out.push_back(high);
+        out.push_back(low);
+    } else {
+        out.push_back(low);
+        out.push_back(high);
+    }
+    return true;
+}
+
+word_file::~word_file() {
+    // A failed step leaves what was written so far in the directory.
+    if (file_) finish();
+}
+
+bool word_file::create(const std::string& path, int byte_order) {
+    file_ = std::fopen(path.c_str(), "wb");
+    byte_order_ = byte_order;
+    bytes_.clear();
+    return file_ != nullptr;
+}
+
+bool word_file::put(long long value) { return put_word(bytes_, value, byte_order_); }
+
+bool word_file::set(std::size_t index, long long value) {
+    std::vector<std::uint8_t> two;
+    if (index >= words() || !put_word(two, value, byte_order_)) return false;
+    bytes_[2 * index] = two[0];
+    bytes_[2 * index + 1] = two[1];
+    return true;
+}
+
+bool word_file::finish() {
+    if (!file_) return false;
+    bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), file_) == bytes_.size();
+    if (std::fclose(file_) != 0) ok = false;
+    file_ = nullptr;
+    bytes_.clear();
+    return ok;
+}
+
+int write_network(compiler_context& context, const std::string& output_dir) {
+    if (write_word_list(context, output_dir) != 0) return 1;
+
+    const word_network& g = context.grammar;
+    const phone_network& net = context.phones;
+    const long long entries = static_cast<long long>(net.entries.size());
+    const long long sets = context.model.header[mf::model_sets];
+    const long long triphones = static_cast<long long>(net.triphones.size());
+    static const std::vector<std::int32_t> no_entries;
+    const std::vector<std::int32_t>& start = g.sentence_nodes.empty() ? no_entries : g.sentence_nodes[0].entries;
+
+    word_file f;
+    if (!f.create(output_dir + network_name, context.byte_order)) return 1;
+    const long long start_offset = entries + 7;
+    const long long final_offset = start_offset + static_cast<long long>(start.size()) + 2;
+    if (!f.put(0) || !f.put(sets * triphones) || !f.put(entries) || !f.put(static_cast<long long>(g.words.size())) ||
+        !f.put(sets) || !f.put(triphones) || !f.put(start_offset) || !f.put(final_offset))
+        return 1;
+    long long offset = final_offset + static_cast<long long>(net.final_list.size()) + 2;
+    for (const network_entry& e : net.entries) {
+        if (!f.put(offset)) return 1;
+        offset += static_cast<long long>(e.successors.size()) + (e.word == inside_word ? 2 : 3);
+    }
+    if (!put_block(f, 0, start, false, 0) || !put_block(f, 0, net.final_list, false, 0)) return 1;
+    for (const network_entry& e : net.entries)
+        if (!put_block(f, e.triphone, e.successors, e.word != inside_word, e.word)) return 1;
+    if (!f.set(0, static_cast<long long>(f.words()) - 1)) return 1;
+    return f.finish() ? 0 : 1;
+}
+
+int write_triphones(compiler_context& context, const std::string& output_dir) {
+    word_file f;
+    if (!f.create(output_dir + triphones_name, context.byte_order)) return 1;
+    for (const triphone& t : context.phones.triphones)
+        if (!f.put(t.centre)) return 1;
+    return f.finish() ? 0 : 1;
+}
+
+int write_models(compiler_context& context, const std::string& output_dir) {
+    try {
+        model_writer writer(context, output_dir);
+        return writer.run();
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+}
+
+int quantise_shift(int largest_magnitude) {
+    if (largest_magnitude <= 0 || largest_magnitude >= 0x4000) return 0;
+    int shift = 0;
+    while (!(largest_magnitude & 0x4000)) {
+        largest_magnitude <<= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+std::uint8_t quantise_component(int value, int shift) {
+    long magnitude = std::labs(static_cast<long>(value)) << shift;
+    long q;
+    if (magnitude > 0x7FFF) q = 0x7F;
+    else if (magnitude > 0x7EFF) q = magnitude >> 8;
+    else q = (magnitude + 0x80) >> 8;
+    if (value < 0) q = -q;
+    return static_cast<std::uint8_t>(q & 0xFF);
+}
+
+int quantise_side_models(compiler_context& context, const std::string& source_dir, const std::string& dest_dir,
+                         int means_switch, int variances_switch) {
+    try {
+        std::vector<std::uint8_t> b;
+        if (!read_binary_file(source_dir + "/" + mf::dimension_file, b) || b.size() < 2) return 1;
+        const int d = le16(b, 0);
+        if (d == 0) return 1;
+        const std::size_t k = 2 * static_cast<std::size_t>(d);
+
+        std::vector<long long> scale(2 * k, 0);
+        const std::string scale_path = source_dir + "/" + mf::scale_file;
+        if (read_binary_file(scale_path, b)) {
+            if (b.size() / 2 < 2 * k) return 1;
+            for (std::size_t i = 0; i < 2 * k; ++i) scale[i] = static_cast<std::int16_t>(le16(b, 2 * i));
+        } else {
+            std::FILE* f = std::fopen(scale_path.c_str(), "rb");
+            if (f) {   // there but unreadable
+                std::fclose(f);
+                return 1;
+            }
+        }
+
+        const model_data& model = context.model;
+        std::vector<long long> shifts;
+        struct side {
+            int on;
+            bool model_16bit;
+            const char* file;
+            std::size_t first;
+        };
+        const side sides[] = {
+            {means_switch, model.header[mf::means_8bit] == 0, mf::side_means_file, 0},
+            {variances_switch, model.header[mf::variances_8bit] == 0, mf::side_variances_file, k},
+        };
+        for (const side& s : sides) {
+            if (!s.model_16bit) continue;
+            if (s.on) {
+                if (!quantise_file(source_dir + "/" + s.file, dest_dir + "/" + s.file, d, context.byte_order, shifts))
+                    return 1;
+                std::copy(shifts.begin(), shifts.end(), scale.begin() + static_cast<std::ptrdiff_t>(s.first));
+            } else {
+                std::fill_n(scale.begin() + static_cast<std::ptrdiff_t>(s.first), k, 0);
+            }
+        }
+
+        word_file out;
+        if (!out.create(dest_dir + "/" + mf::scale_file, context.byte_order)) return 1;
+        for (long long v : scale)
+            if (!out.put(v)) return 1;
+        return out.finish() ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+}
+
+int write_switches(compiler_context& context, const std::string& output_dir, int means_switch,
+                   int variances_switch) {
+    word_file f;
+    if (!f.create(output_dir + switches_name, context.byte_order)) return 1;
+    if (!f.put(means_switch) || !f.put(variances_switch) || !f.put(context.byte_order)) return 1;
+    return f.finish() ? 0 : 1;
+}
+
+int write_device_files(compiler_context& context, const std::string& output_dir, int means_8bit_switch,
+                       int variances_8bit_switch, int extra_result) {
+    const auto& header = context.model.header;
+    if ((header[mf::means_8bit] != 0 && means_8bit_switch == 0) ||
+        (header[mf::variances_8bit] != 0 && variances_8bit_switch == 0))
+        return 5;
+    try {
+        if (write_network(context, output_dir) != 0) return 1;
+        if (write_triphones(context, output_dir) != 0) return 1;
+        if (write_models(context, output_dir) != 0) return 1;
+        if ((header[mf::means_8bit] == 0 && means_8bit_switch != 0) ||
+            (header[mf::variances_8bit] == 0 && variances_8bit_switch != 0)) {
+            if (quantise_side_models(context, output_dir, output_dir, means_8bit_switch, variances_8bit_switch) != 0)
+                return 1;
+        }
+        if (write_switches(context, output_dir, means_8bit_switch, variances_8bit_switch) != 0) return 1;
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    return extra_result ? 8 : 0;
+}

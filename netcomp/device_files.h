@@ -1,0 +1,55 @@
+// Device network and model files (boot5501.bin ... boot5516.bin, scale.bin).
+//
+// All files but the word list are sequences of 16-bit words in the byte order
+// the device asks for. Offsets and lengths are 16-bit on the device, so a file
+// whose length word or any offset would pass 65535 is refused instead of being
+// written with wrapped values.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct compiler_context;
+
+// Appends one 16-bit word; false when value is outside -32768 ... 65535.
+// byte_order 0: most significant byte first; otherwise least significant first.
+bool put_word(std::vector<std::uint8_t>& out, long long value, int byte_order);
+
+// A device file being written: created at construction, its words kept in
+// memory (so placeholders can be overwritten) and written out by finish().
+class word_file {
+public:
+    word_file() = default;
+    word_file(const word_file&) = delete;
+    word_file& operator=(const word_file&) = delete;
+    ~word_file();
+
+    bool create(const std::string& path, int byte_order);
+    bool put(long long value);
+    // Overwrites word `index` (already written).
+    bool set(std::size_t index, long long value);
+    std::size_t words() const { return bytes_.size() / 2; }
+    bool finish();
+
+private:
+    std::FILE* file_ = nullptr;
+    int byte_order_ = 0;
+    std::vector<std::uint8_t> bytes_;
+};
+
+int write_network(compiler_context& context, const std::string& output_dir);
+int write_triphones(compiler_context& context, const std::string& output_dir);
+int write_models(compiler_context& context, const std::string& output_dir);
+int quantise_side_models(compiler_context& context, const std::string& source_dir, const std::string& dest_dir,
+                         int means_switch, int variances_switch);
+int write_switches(compiler_context& context, const std::string& output_dir, int means_switch,
+                   int variances_switch);
+
+// One quantised component byte (two's complement) of magnitude-and-sign value
+// `value` shifted left by `shift`.
+std::uint8_t quantise_component(int value, int shift);
+// Left shift that brings the largest magnitude up to bit 14 (0 for 0 or when
+// bit 14 or above is already set).
+int quantise_shift(int largest_magnitude);

@@ -1,0 +1,359 @@
+// Pronunciation lexicon.
+#include "netcomp/lexicon.h"
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+
+#include "netcomp/lexicon_format.h"
+#include "netcomp/model_data.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace lf = lexicon_format;
+
+bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::vector<std::string> split_tokens(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        while (i < bytes.size() && is_blank(bytes[i])) ++i;
+        std::size_t start = i;
+        while (i < bytes.size() && !is_blank(bytes[i])) ++i;
+        if (i > start) tokens.emplace_back(reinterpret_cast<const char*>(bytes.data()) + start, i - start);
+    }
+    return tokens;
+}
+
+// Stop consonants expanded into closure and burst.
+const char* closure_of(const std::string& name) {
+    static const char* const table[][2] = {{"b", "bcl b"}, {"d", "dcl d"},   {"g", "gcl g"}, {"jh", "dcl jh"},
+                                           {"p", "pcl p"}, {"t", "tcl t"},   {"k", "kcl k"}, {"ch", "tcl ch"}};
+    for (const auto& row : table)
+        if (name == row[0]) return row[1];
+    return nullptr;
+}
+
+// Words compare byte by byte as signed values; a prefix sorts first.
+int compare_words(const char* a, std::size_t an, const char* b, std::size_t bn) {
+    std::size_t n = std::min(an, bn);
+    for (std::size_t i = 0; i < n; ++i) {
+        signed char x = static_cast<signed char>(a[i]);
+        signed char y = static_cast<signed char>(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (an == bn) return 0;
+    return an < bn ? -1 : 1;
+}
+
+bool same_word(const pron_lexicon& lex, std::size_t i, const std::string& word) {
+    const lexicon_entry& e = lex.entries[i];
+    return compare_words(lex.word_pool.data() + e.word_offset, e.word_length, word.data(), word.size()) == 0;
+}
+
+// Decodes and checks every entry of LNG-12.bin's data, so that no lookup has
+// to trust a share count, a keep count or a script length.
+bool decode_entries(pron_lexicon& lex, const std::uint8_t* data, std::size_t size) {
+    lex.entries.clear();
+    lex.word_pool.clear();
+    lex.script_pool.clear();
+    if (size == 0) return true;
+    if (data[0] != lf::separator) return false;
+    if (size == 1) return true;
+
+    std::string previous_word;
+    std::vector<std::uint8_t> previous_script, script;
+    std::size_t pos = 1;
+    for (;;) {
+        std::size_t end = pos;
+        while (end < size && data[end] != lf::separator) ++end;
+
+        std::string word;
+        std::size_t p = pos;
+        if (p < end && data[p] >= lf::share_min && data[p] <= lf::share_max) {
+            std::size_t share = 256 - data[p];
+            if (share > previous_word.size()) return false;
+            word.assign(previous_word, 0, share);
+            ++p;
+        }
+        while (p < end && data[p] < lf::script_head) {
+            if (data[p] == 0) return false;
+            word += static_cast<char>(data[p]);
+            ++p;
+        }
+        if (p >= end) return false;   // no script head
+        if (word.size() > max_word_bytes) return false;
+        std::size_t length = data[p] - lf::script_head;
+        ++p;
+        if (p + length > end) return false;   // script runs past the entry
+        script.clear();
+        if (length > 0 && data[p] < lf::keep_count_limit) {
+            std::size_t keep = data[p];
+            if (keep > previous_script.size()) return false;
+            script.assign(previous_script.begin(), previous_script.begin() + keep);
+            script.insert(script.end(), data + p + 1, data + p + length);
+        } else {
+            script.assign(data + p, data + p + length);
+        }
+        // Every substitute and insert needs its phone byte.
+        for (std::size_t s = 0; s < script.size();) {
+            std::uint8_t kind = script[s] & lf::op_kind_mask;
+            if (kind == lf::op_substitute || kind == lf::op_insert) {
+                if (s + 1 >= script.size()) return false;
+                s += 2;
+            } else {
+                s += 1;
+            }
+        }
+
+        lexicon_entry e;
+        e.word_offset = static_cast<std::uint32_t>(lex.word_pool.size());
+        e.word_length = static_cast<std::uint16_t>(word.size());
+        e.script_offset = static_cast<std::uint32_t>(lex.script_pool.size());
+        e.script_length = static_cast<std::uint16_t>(script.size());
+        lex.word_pool += word;
+        lex.script_pool.insert(lex.script_pool.end(), script.begin(), script.end());
+        lex.entries.push_back(e);
+        previous_word.swap(word);
+        previous_script.swap(script);
+
+        if (end >= size) break;
+        pos = end + 1;
+    }
+    return true;
+}
+
+// Upper case (the environment's case mapping), then letter codes when the
+// lexicon stores words as codes. False for a byte without a letter code in
+// that case, or a word longer than a word copy holds.
+bool prepare_word(const pron_lexicon& lex, const std::string& word, std::string& upper, std::string& prepared) {
+    if (word.size() > max_word_bytes) return false;
+    upper = word;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    prepared = upper;
+    if (lex.wide_letters) {
+        for (char& c : prepared) {
+            std::uint8_t code = lex.letter_table[static_cast<std::uint8_t>(c)];
+            if (code == 0) return false;
+            c = static_cast<char>(code);
+        }
+    }
+    return true;
+}
+
+// Applies the edit script of entry i to the rule transcription.
+bool apply_script(const pron_lexicon& lex, std::size_t i, phone_string& out) {
+    const lexicon_entry& e = lex.entries[i];
+    const std::uint8_t* script = lex.script_pool.data() + e.script_offset;
+    const phone_string& rule = lex.rule_transcription;
+    out.clear();
+    std::size_t r = 0, deleted = 0;
+    for (std::size_t s = 0; s < e.script_length;) {
+        std::uint8_t op = script[s];
+        std::size_t position = op & lf::op_position_mask;
+        std::uint8_t kind = op & lf::op_kind_mask;
+        while (deleted + out.size() < position) {
+            if (r >= rule.size()) return false;   // position past the rule transcription
+            out.push_back(rule[r++]);
+        }
+        if (kind == lf::op_substitute) {
+            if (r >= rule.size()) return false;
+            ++r;
+            out.push_back(script[s + 1]);
+            s += 2;
+        } else if (kind == lf::op_insert) {
+            out.push_back(script[s + 1]);
+            s += 2;
+        } else {
+            if (r >= rule.size()) return false;
+            ++r;
+            ++deleted;
+            s += 1;
+        }
+        if (out.size() > max_pronunciation_phones) return false;
+    }
+    while (r < rule.size()) out.push_back(rule[r++]);
+    return out.size() <= max_pronunciation_phones;
+}
+
+// The rule transcription of the current word into lex.rule_transcription.
+int rule_transcription(pron_lexicon& lex, const std::string& upper) {
+    lex.rule_transcription.clear();
+    for (char c : upper)
+        if (lex.letter_table[static_cast<std::uint8_t>(c)] == 0) return 1;
+    if (!lex.rules_flag) return 0;
+    std::string text;
+    if (!lex.phones || phone_set_transcribe(*lex.phones, upper, text, transcription_capacity) != 0) return 1;
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    std::vector<std::string> names = split_tokens(bytes);
+    std::vector<std::string> expanded;
+    for (const std::string& name : names) {
+        const char* closure = lex.closure_flag ? closure_of(name) : nullptr;
+        if (closure) {
+            std::string c(closure);
+            std::vector<std::uint8_t> cb(c.begin(), c.end());
+            for (std::string& part : split_tokens(cb)) expanded.push_back(part);
+        } else {
+            expanded.push_back(name);
+        }
+    }
+    if (expanded.size() > max_rule_phones) return 1;
+    for (const std::string& name : expanded) {
+        auto it = lex.phone_index.find(name);
+        lex.rule_transcription.push_back(it == lex.phone_index.end() ? 255 : static_cast<std::uint8_t>(it->second));
+    }
+    return 0;
+}
+
+long any_entry(const pron_lexicon& lex, const std::string& word) {
+    auto it = std::lower_bound(lex.entries.begin(), lex.entries.end(), word,
+                               [&](const lexicon_entry& e, const std::string& w) {
+                                   return compare_words(lex.word_pool.data() + e.word_offset, e.word_length,
+                                                        w.data(), w.size()) < 0;
+                               });
+    if (it == lex.entries.end()) return -1;
+    long i = static_cast<long>(it - lex.entries.begin());
+    return same_word(lex, static_cast<std::size_t>(i), word) ? i : -1;
+}
+
+}  // namespace
+
+long find_entry(const pron_lexicon& lexicon, const std::string& prepared_word, int k) {
+    long i = any_entry(lexicon, prepared_word);
+    if (i < 0) return -1;
+    while (i > 0 && same_word(lexicon, static_cast<std::size_t>(i - 1), prepared_word)) --i;
+    for (int step = 1; step < k; ++step) {
+        if (static_cast<std::size_t>(i + 1) >= lexicon.entries.size()) return -1;
+        if (!same_word(lexicon, static_cast<std::size_t>(i + 1), prepared_word)) return -1;
+        ++i;
+    }
+    return i;
+}
+
+int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::string& sub_directory,
+             const std::string& second_sub_directory, int lexicon_mode) {
+    try {
+        const char sep = platform::path_separator;
+        lexicon.closure_flag = (lexicon_mode & 1) ? 1 : 0;
+        lexicon.rules_flag = (lexicon_mode & 2) ? 0 : 1;
+        lexicon.directory = directory;
+        lexicon.sub_directory = sub_directory;
+        lexicon.second_sub_directory = second_sub_directory;
+        std::string base = directory + sep + sub_directory;
+
+        if (lexicon.rules_flag && phone_set_load(lexicon.phones, base) != 0) return 1;
+
+        std::vector<std::uint8_t> bytes;
+        if (!read_binary_file(base + sep + "LNG-14.bin", bytes)) return 1;
+        lexicon.letter_table.fill(0);
+        lexicon.letter_count = 0;
+        lexicon.wide_letters = 0;
+        for (const std::string& token : split_tokens(bytes)) {
+            if (token.size() != 1) continue;
+            // Letter codes are bytes, 0 meaning "no letter".
+            if (lexicon.letter_count >= 255) return 1;
+            std::uint8_t byte = static_cast<std::uint8_t>(token[0]);
+            lexicon.letter_table[byte] = static_cast<std::uint8_t>(++lexicon.letter_count);
+            if (byte >= 0x80) lexicon.wide_letters = 1;
+        }
+        // Wide words are stored as letter codes in the bytes 0x01 ... 0x7F.
+        if (lexicon.wide_letters && lexicon.letter_count > 0x7F) return 1;
+
+        base += sep + second_sub_directory + sep;
+        lexicon.phone_names.clear();
+        lexicon.phone_index.clear();
+        lexicon.phone_count = 0;
+        if (read_binary_file(base + "LNG-13.bin", bytes)) {
+            for (const std::string& name : split_tokens(bytes)) {
+                if (name.size() > max_phone_name_bytes) return 1;
+                lexicon.phone_names.push_back(name);
+            }
+        }
+        if (lexicon.phone_names.size() > max_phone_names) return 1;
+        lexicon.phone_count = static_cast<int>(lexicon.phone_names.size());
+        lexicon.phone_names.push_back(lexicon_format::boundary_phone);
+        for (std::size_t i = 0; i < lexicon.phone_names.size(); ++i)
+            lexicon.phone_index.emplace(lexicon.phone_names[i], static_cast<int>(i));
+
+        if (!read_binary_file(base + "LNG-12.bin", bytes)) return 1;
+        if (bytes.size() < 4) return 1;
+        std::uint64_t size = std::uint64_t(bytes[0]) | std::uint64_t(bytes[1]) << 8 | std::uint64_t(bytes[2]) << 16 |
+                             std::uint64_t(bytes[3]) << 24;
+        if (size > bytes.size() - 4) return 1;
+        if (!decode_entries(lexicon, bytes.data() + 4, static_cast<std::size_t>(size))) return 1;
+
+        lexicon.has_current_word = false;
+        lexicon.current_entry = -1;
+        lexicon.pronunciation_number = 0;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+}
+
+int lex_phone_count(const pron_lexicon& lexicon) { return lexicon.phone_count; }
+
+int lex_lookup(pron_lexicon& lexicon, const std::string& word, int k, phone_string& out) {
+    out.clear();
+    lexicon.current_entry = -1;
+    lexicon.pronunciation_number = 0;
+    lexicon.has_current_word = false;
+    lexicon.rule_transcription.clear();
+    std::string upper, prepared;
+    if (!prepare_word(lexicon, word, upper, prepared)) return 1;
+    lexicon.current_word = prepared;
+    lexicon.has_current_word = true;
+    if (rule_transcription(lexicon, upper) != 0) return 1;
+    out = lexicon.rule_transcription;
+    if (k <= 0) return 0;
+    long i = find_entry(lexicon, prepared, k);
+    if (i < 0) return 4;
+    if (!apply_script(lexicon, static_cast<std::size_t>(i), out)) {
+        out.clear();
+        return 1;
+    }
+    lexicon.current_entry = i;
+    lexicon.pronunciation_number = k;
+    return 0;
+}
+
+int lex_next_pronunciation(pron_lexicon& lexicon, phone_string& out) {
+    out.clear();
+    if (!lexicon.has_current_word) return 1;
+    long next;
+    if (lexicon.current_entry < 0) {
+        next = find_entry(lexicon, lexicon.current_word, 1);
+    } else {
+        next = lexicon.current_entry + 1;
+        if (static_cast<std::size_t>(next) >= lexicon.entries.size() ||
+            !same_word(lexicon, static_cast<std::size_t>(next), lexicon.current_word))
+            next = -1;
+    }
+    if (next < 0) return 4;
+    if (!apply_script(lexicon, static_cast<std::size_t>(next), out)) {
+        out.clear();
+        return 1;
+    }
+    lexicon.current_entry = next;
+    ++lexicon.pronunciation_number;
+    return 0;
+}
+
+int lex_count_pronunciations(pron_lexicon& lexicon, const std::string& word, int& count) {
+    count = 0;
+    std::string upper, prepared;
+    if (!prepare_word(lexicon, word, upper, prepared)) return 1;
+    long i = any_entry(lexicon, prepared);
+    if (i < 0) return 0;
+    long first = i, last = i;
+    while (first > 0 && same_word(lexicon, static_cast<std::size_t>(first - 1), prepared)) --first;
+    while (static_cast<std::size_t>(last + 1) < lexicon.entries.size() &&
+           same_word(lexicon, static_cast<std::size_t>(last + 1), prepared))
+        ++last;
+    count = static_cast<int>(last - first + 1);
+    return 0;
+}
+
+void lex_destroy(std::unique_ptr<pron_lexicon>& lexicon) { lexicon.reset(); }
