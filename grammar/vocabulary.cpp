@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <limits>
@@ -50,6 +51,9 @@ const boost::char_separator<char> blank_separator(" ");
 // Whole file as lines (without their line feeds and without a carriage
 // return right before a line feed). False when the file cannot be opened.
 bool read_lines(const std::string& path, text_list& lines) {
+    // A directory opens like a file on some systems but holds no lines.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string line;
