@@ -179,6 +179,9 @@ void read_extension_file(const std::string& path, const std::string& marker, tex
 }
 
 void write_extension_listing(std::ostream& stream) {
+    // Loading may end the run (no extension list); what the listing holds so
+    // far must reach the file first.
+    stream.flush();
     if (extension_list.empty()) load_extension_list(source_dir);
     stream << "[" << "EXTENSIONS" << "]" << std::endl;
     for (const std::string& word : extension_list) stream << word << '\n';
