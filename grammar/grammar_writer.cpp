@@ -59,8 +59,8 @@ void write_grammar(const text_list& config_lines, const text_list& vocabulary_wo
     if (static_cast<std::size_t>(magic_end - (header + 1)) > max_magic_words)
         report_error(code::magic_word, "Too many Magic Words");
 
-    // Fuzzy levels above 7 take every variant, like 7.
-    const std::int32_t fuzzy = std::min<std::int32_t>(fuzzy_level, highest_variant + 1);
+    // Fuzzy levels above 7 take every variant, like 7; below 0 none, like 0.
+    const std::int32_t fuzzy = std::clamp<std::int32_t>(fuzzy_level, 0, highest_variant + 1);
     for (auto line = header + 1; line != magic_end; ++line) {
         const std::string& magic = *line;
         auto row_entry = magic_word_table.find(magic);
