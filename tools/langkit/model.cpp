@@ -53,7 +53,7 @@ struct model_config {
     long weight_sets = 8;
     long per_set_matrix = 0;
     long tree = 1;
-    long tied_states = -1;  // default: one per emitting state of every model
+    long tied_states = -1;  // default: two per emitting state of every model (trees with questions)
     long questions = -1;    // default: twice the phones (boundary included)
     long means = 256;
     long variances = 64;
@@ -230,7 +230,7 @@ void build_model(const std::string& config_path, const phone_inventory& inv, fil
         long emitting_total = 0;
         for (long p = 0; p < P; ++p)
             for (long s = 0; s < S; ++s) emitting_total += matrix_size[static_cast<std::size_t>(matrix_of(p, s))] - 1;
-        long tied = c.tree ? (c.tied_states > 0 ? c.tied_states : std::min(emitting_total, 32767L)) : emitting_total;
+        long tied = c.tree ? (c.tied_states > 0 ? c.tied_states : std::min(2 * emitting_total, 32767L)) : emitting_total;
         const long silence_base = tied;
         const long state_count = tied + c.silence_states;
 
