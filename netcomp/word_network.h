@@ -1,9 +1,94 @@
 // Grammar nodes, rules and the word network built from them.
+//
+// The parser (grammar_parser.h) fills the node and rule tables; build_network
+// (network_builder.h) checks the rules, inlines every rule the start rule uses
+// and turns the start rule's body into sentence nodes, a word list and arcs.
+// The phone network (phone_network.h) reads sentence nodes, words and arcs.
+//
+// Node graph: a *position* is the index of the first node of an alternative
+// chain. The choices at a position are that node and every node reached from
+// it through `alt`; choosing a node consumes its label (nothing for the empty
+// label of an optional group) and continues at the position in its `next`
+// (-1: the body is complete). Node indices are assigned in creation order.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct word_network {
+struct grammar_node {
+    std::string label;         // word or rule name; "" for the empty choice of "[ ... ]"
+    std::int32_t next = -1;    // following position; -1 = end of the body
+    std::int32_t alt = -1;     // next alternative of this chain; -1 = last
+    std::int32_t mark = 0;     // visit stamp of the graph walks (see word_network::mark)
 };
+
+struct grammar_rule {
+    std::string name;
+    std::int32_t body = -1;    // first position of the body
+};
+
+// One record per pair of rules where the used rule's name occurs in the
+// user's body graph. Ordered by user, then used rule.
+struct rule_reference {
+    std::int32_t used = 0;
+    std::int32_t user = 0;
+};
+
+// A state of the word network. Numbered 1, 2, 3 ... in table order: node 1
+// is the start, node 2 the end (key -1) unless the start body is empty.
+struct sentence_node {
+    std::int32_t key = -1;         // grammar position this node stands for; -1 = end of sentence
+    std::int32_t first_arc = 0;    // 1-based arc number of the newest outgoing arc; 0 = none
+    std::int32_t final = 0;        // 1 if a sentence may end here
+    std::int32_t visit_mark = 0;   // used by the phone network expansion
+    std::vector<std::int32_t> entries;  // network entries starting here (filled by expand_entries)
+};
+
+// An arc of the word network. Node and arc numbers are 1-based.
+struct network_arc {
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    std::int32_t word = 0;         // word number: 2 + position in the word list
+    std::int32_t next = 0;         // next (older) arc of the same from node; 0 = none
+};
+
+// Longest name the device's 32-byte name slots hold (text plus terminator).
+inline constexpr std::size_t max_name_length = 31;
+
+struct word_network {
+    // --- lexer state: the context's own copy of the grammar text ---
+    std::string text;
+    std::size_t read_position = 0;
+    std::vector<std::string> token_texts;   // every name the lexer returned, in order
+
+    // --- parse result ---
+    std::vector<grammar_node> nodes;
+    std::vector<grammar_rule> rules;        // rule 0 is the first rule of the text
+    std::string start_symbol;               // name from "start( ... )."
+
+    // --- word network ---
+    std::vector<rule_reference> references;
+    std::vector<sentence_node> sentence_nodes;   // node number = position + 1
+    std::vector<std::string> words;              // word number = 2 + position
+    std::vector<network_arc> arcs;               // arc number = position + 1
+
+    // "Clear every mark" is one step: a node is marked when its stamp equals
+    // the current epoch, so clearing moves the epoch on instead of touching
+    // every node.
+    std::int32_t epoch = 1;
+    void clear_marks();
+    bool marked(std::int32_t node) const { return nodes[node].mark == epoch; }
+    void mark(std::int32_t node) { nodes[node].mark = epoch; }
+
+    // Releases everything: the state before a compile step.
+    void reset();
+};
+
+// Far more nodes than any grammar the device can hold; inlining rules that use
+// each other many times over would otherwise grow the table without bound.
+inline constexpr std::size_t max_grammar_nodes = std::size_t{1} << 22;
+
+// Appends a node (next = alt = -1, mark = 0) and returns its index. Raises
+// "Memory Allocation Error" when the table is full.
+std::int32_t add_grammar_node(word_network& grammar, const std::string& label);

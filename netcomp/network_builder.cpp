@@ -1,0 +1,396 @@
+#include "netcomp/network_builder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "netcomp/context.h"
+
+namespace {
+
+const char* const memory_allocation_error = "Memory Allocation Error";
+
+// Steps through the empty choices of optional groups, counted over one
+// network: the same bound as the arcs, for closures that add no arcs.
+constexpr std::size_t max_closure_steps = std::size_t{1} << 26;
+
+class network_builder {
+public:
+    network_builder(word_network& grammar, int silence_flag) : g_(grammar), silence_flag_(silence_flag) {}
+
+    void run() {
+        check_start_rule();
+        build_references();
+        check_cycles();
+        while (!g_.references.empty() && g_.references.front().user == 0) {
+            inline_rule(g_.references.front().used);
+            build_references();
+        }
+        std::int32_t body = g_.rules.empty() ? -1 : g_.rules[0].body;
+        number_positions(body);
+        check_parallel_nodes(body);
+        collect_words(body);
+        add_arcs(body);
+        link_arc_lists();
+    }
+
+private:
+    grammar_node& node(std::int32_t index) { return g_.nodes[static_cast<std::size_t>(index)]; }
+
+    // Walks every alternative chain reachable from `position`: at each node
+    // that is not yet marked, mark it and visit it, walk the position in its
+    // next, then go on with its alt. The walk of a chain stops at its end or
+    // at the first node already marked. Marks must be cleared by the caller.
+    template <typename Visit>
+    void walk_positions(std::int32_t position, Visit visit) {
+        std::vector<std::int32_t> pending{position};   // chain continuations still to walk
+        while (!pending.empty()) {
+            std::int32_t current = pending.back();
+            if (current == -1 || g_.marked(current)) {
+                pending.pop_back();
+                continue;
+            }
+            g_.mark(current);
+            visit(current);
+            pending.back() = node(current).alt;
+            pending.push_back(node(current).next);
+        }
+    }
+
+    // --- rule checks ---
+
+    void check_start_rule() {
+        if (g_.rules.empty()) return;
+        require(g_.rules[0].name == g_.start_symbol, "Error: first rule is not the start symbol");
+        for (std::size_t i = 1; i < g_.rules.size(); ++i)
+            require(g_.rules[i].name != g_.start_symbol, "Error: allow only one start rule");
+    }
+
+    // One record (used, user) for every rule whose name occurs as a label in
+    // the user's body graph; ordered by user, then used rule.
+    void build_references() {
+        if (rules_by_name_.empty()) {
+            for (std::size_t j = 0; j < g_.rules.size(); ++j)
+                rules_by_name_[g_.rules[j].name].push_back(static_cast<std::int32_t>(j));
+        }
+        g_.references.clear();
+        std::vector<std::int32_t> used;
+        for (std::size_t i = 0; i < g_.rules.size(); ++i) {
+            used.clear();
+            g_.clear_marks();
+            std::vector<std::int32_t> pending{g_.rules[i].body};
+            while (!pending.empty()) {
+                std::int32_t current = pending.back();
+                pending.pop_back();
+                if (current == -1 || g_.marked(current)) continue;
+                g_.mark(current);
+                auto found = rules_by_name_.find(node(current).label);
+                if (found != rules_by_name_.end())
+                    used.insert(used.end(), found->second.begin(), found->second.end());
+                pending.push_back(node(current).next);
+                pending.push_back(node(current).alt);
+            }
+            std::sort(used.begin(), used.end());
+            used.erase(std::unique(used.begin(), used.end()), used.end());
+            for (std::int32_t j : used) {
+                require(j != static_cast<std::int32_t>(i), "Error: self referencing in grammar");
+                g_.references.push_back(rule_reference{j, static_cast<std::int32_t>(i)});
+            }
+        }
+    }
+
+    // Passes over a copy of the reference list, each removing the records
+    // whose used rule uses nothing any more; a pass that removes nothing
+    // while records remain means the rules use each other in a circle.
+    void check_cycles() {
+        std::vector<rule_reference> remaining;
+        std::vector<std::int32_t> uses;   // remaining records per using rule
+        try {
+            remaining = g_.references;
+            uses.assign(g_.rules.size(), 0);
+        } catch (const std::bad_alloc&) {
+            throw text_exception{"Memory fail"};
+        }
+        for (const rule_reference& reference : remaining) ++uses[static_cast<std::size_t>(reference.user)];
+        while (!remaining.empty()) {
+            std::size_t kept = 0;
+            for (std::size_t k = 0; k < remaining.size(); ++k) {
+                const rule_reference reference = remaining[k];
+                if (uses[static_cast<std::size_t>(reference.used)] == 0) {
+                    --uses[static_cast<std::size_t>(reference.user)];
+                } else {
+                    remaining[kept++] = reference;
+                }
+            }
+            require(kept < remaining.size(), "Error: cyclic definition in the grammar");
+            remaining.resize(kept);
+        }
+    }
+
+    // --- inlining ---
+
+    // Replaces every node of the start body labelled with rule r's name by a
+    // fresh copy of r's body: the copy's path ends continue where the node
+    // continued, its first chain ends in the node's other alternatives, and
+    // whatever pointed to the node points to the copy.
+    void inline_rule(std::int32_t r) {
+        const std::string name = g_.rules[static_cast<std::size_t>(r)].name;
+        const std::int32_t source = g_.rules[static_cast<std::size_t>(r)].body;
+        const std::size_t existing = g_.nodes.size();
+        // What a node of the start body stands for once processed: itself, or
+        // the first node of the copy that replaced it. Copies made in this
+        // round are left as they are.
+        constexpr std::int32_t unprocessed = -2;
+        std::vector<std::int32_t> result(existing, unprocessed);
+        auto settled = [&](std::int32_t index) {
+            return index == -1 || static_cast<std::size_t>(index) >= existing ||
+                   result[static_cast<std::size_t>(index)] != unprocessed;
+        };
+        auto value = [&](std::int32_t index) {
+            if (index == -1 || static_cast<std::size_t>(index) >= existing) return index;
+            return result[static_cast<std::size_t>(index)];
+        };
+
+        // Post-order over the body: a node's alt and next are processed
+        // before the node itself.
+        struct frame {
+            std::int32_t index;
+            int stage;          // 0: alt next, 1: next next, 2: done with both
+            std::int32_t alt;
+            std::int32_t next;
+        };
+        std::int32_t& body = g_.rules[0].body;
+        if (settled(body)) return;
+        std::vector<frame> stack{frame{body, 0, -1, -1}};
+        std::int32_t finished = -1;
+        while (!stack.empty()) {
+            frame& top = stack.back();
+            if (top.stage < 2) {
+                std::int32_t child = top.stage == 0 ? node(top.index).alt : node(top.index).next;
+                ++top.stage;
+                if (settled(child)) {
+                    (top.stage == 1 ? top.alt : top.next) = value(child);
+                } else {
+                    stack.push_back(frame{child, 0, -1, -1});
+                }
+                continue;
+            }
+            const frame done = top;
+            stack.pop_back();
+            if (node(done.index).label == name) {
+                finished = copy_body(source);
+                append_after_ends(finished, done.next);
+                std::int32_t last = finished;
+                while (node(last).alt != -1) last = node(last).alt;
+                node(last).alt = done.alt;
+            } else {
+                node(done.index).alt = done.alt;
+                node(done.index).next = done.next;
+                finished = done.index;
+            }
+            result[static_cast<std::size_t>(done.index)] = finished;
+            if (!stack.empty()) (stack.back().stage == 1 ? stack.back().alt : stack.back().next) = finished;
+        }
+        body = finished;
+    }
+
+    // Copies the graph reachable from `source`; nodes shared in the original
+    // stay shared in the copy. Returns the copy of `source`.
+    std::int32_t copy_body(std::int32_t source) {
+        copies_.clear();
+        copied_.clear();
+        std::vector<std::int32_t> pending{source};
+        while (!pending.empty()) {
+            std::int32_t original = pending.back();
+            pending.pop_back();
+            if (original == -1 || copies_.count(original) != 0) continue;
+            std::int32_t copy = add_grammar_node(g_, node(original).label);
+            copies_.emplace(original, copy);
+            copied_.push_back(copy);
+            pending.push_back(node(original).next);
+            pending.push_back(node(original).alt);
+        }
+        for (const auto& [original, copy] : copies_) {
+            std::int32_t alt = node(original).alt;
+            std::int32_t next = node(original).next;
+            node(copy).alt = alt == -1 ? -1 : copies_.at(alt);
+            node(copy).next = next == -1 ? -1 : copies_.at(next);
+        }
+        return copies_.at(source);
+    }
+
+    // Every complete path of the copy just made goes on at `position`.
+    void append_after_ends(std::int32_t /*copy*/, std::int32_t position) {
+        if (position == -1) return;
+        for (std::int32_t copy : copied_)
+            if (node(copy).next == -1) node(copy).next = position;
+    }
+
+    // --- sentence nodes ---
+
+    std::int32_t register_key(std::int32_t key, std::int32_t final) {
+        g_.sentence_nodes.push_back(sentence_node{});
+        g_.sentence_nodes.back().key = key;
+        g_.sentence_nodes.back().final = final;
+        std::int32_t number = static_cast<std::int32_t>(g_.sentence_nodes.size());
+        if (key == -1) {
+            end_number_ = number;
+        } else {
+            number_of_[static_cast<std::size_t>(key)] = number;
+        }
+        return number;
+    }
+
+    // 0 when the position is not a key.
+    std::int32_t number_of(std::int32_t position) const {
+        if (position == -1) return end_number_;
+        return number_of_[static_cast<std::size_t>(position)];
+    }
+
+    void number_positions(std::int32_t body) {
+        number_of_.assign(g_.nodes.size(), 0);
+        end_number_ = 0;
+        register_key(body, body == -1 ? 1 : 0);
+        if (body != -1) register_key(-1, 1);
+        g_.clear_marks();
+        walk_positions(body, [&](std::int32_t current) {
+            std::int32_t next = node(current).next;
+            if (number_of(next) == 0) register_key(next, 0);
+        });
+    }
+
+    // A node that starts a position must be the first of its chain.
+    void check_parallel_nodes(std::int32_t body) {
+        g_.clear_marks();
+        walk_positions(body, [&](std::int32_t current) {
+            std::int32_t alt = node(current).alt;
+            require(alt == -1 || number_of(alt) == 0, "Error: parallel node in sentence node list\n");
+        });
+    }
+
+    // --- words ---
+
+    void add_word(const std::string& word) {
+        if (word_number_.count(word) != 0) return;
+        g_.words.push_back(word);
+        word_number_.emplace(word, static_cast<std::int32_t>(g_.words.size() + 1));
+    }
+
+    void collect_words(std::int32_t body) {
+        g_.clear_marks();
+        if (silence_flag_ != 0) add_word("_SIL");
+        walk_positions(body, [&](std::int32_t current) {
+            if (!node(current).label.empty()) add_word(node(current).label);
+        });
+    }
+
+    // --- arcs ---
+
+    void add_arc(std::int32_t from, std::int32_t to_position, std::int32_t word) {
+        std::int32_t to = number_of(to_position);
+        require(to != 0, "Error: sentence node not found\n");
+        require(g_.arcs.size() < max_network_arcs, memory_allocation_error);
+        g_.arcs.push_back(network_arc{from, to, word, 0});
+    }
+
+    std::int32_t word_number(const std::string& label) {
+        if (label.empty()) return 1;
+        auto found = word_number_.find(label);
+        require(found != word_number_.end(), "Error: word not found\n");
+        return found->second;
+    }
+
+    // Arcs leaving sentence node a through the empty choices: every word
+    // reachable from position q by passing empty labels only, and the
+    // end of the sentence, which makes a final.
+    void add_empty_closure(std::int32_t a, std::int32_t q) {
+        std::vector<std::int32_t> pending;   // chain continuations
+        auto enter = [&](std::int32_t position) {
+            if (position == -1) {
+                g_.sentence_nodes[static_cast<std::size_t>(a - 1)].final = 1;
+            } else {
+                pending.push_back(position);
+            }
+        };
+        enter(q);
+        while (!pending.empty()) {
+            std::int32_t current = pending.back();
+            if (current == -1) {
+                pending.pop_back();
+                continue;
+            }
+            require(++closure_steps_ <= max_closure_steps, memory_allocation_error);
+            pending.back() = node(current).alt;
+            std::int32_t word = word_number(node(current).label);
+            if (word == 1) {
+                enter(node(current).next);
+            } else {
+                add_arc(a, node(current).next, word);
+            }
+        }
+    }
+
+    void add_arcs(std::int32_t body) {
+        g_.clear_marks();
+        struct frame {
+            std::int32_t current;   // next node of the position's chain to handle
+            std::int32_t from;      // the position's sentence node
+        };
+        std::vector<frame> stack;
+        auto enter = [&](std::int32_t position) {
+            if (position == -1 || g_.marked(position)) return;
+            std::int32_t from = number_of(position);
+            require(from != 0, "Error: sentence node not found\n");
+            g_.mark(position);
+            stack.push_back(frame{position, from});
+        };
+        enter(body);
+        while (!stack.empty()) {
+            frame& top = stack.back();
+            if (top.current == -1) {
+                stack.pop_back();
+                continue;
+            }
+            std::int32_t current = top.current;
+            std::int32_t from = top.from;
+            top.current = node(current).alt;
+            std::int32_t word = word_number(node(current).label);
+            if (word == 1) {
+                add_empty_closure(from, node(current).next);
+            } else {
+                add_arc(from, node(current).next, word);
+            }
+            enter(node(current).next);
+        }
+    }
+
+    // Each node's arc list runs from its newest arc back to its oldest.
+    void link_arc_lists() {
+        for (std::size_t k = 0; k < g_.arcs.size(); ++k) {
+            network_arc& arc = g_.arcs[k];
+            sentence_node& from = g_.sentence_nodes[static_cast<std::size_t>(arc.from - 1)];
+            arc.next = from.first_arc;
+            from.first_arc = static_cast<std::int32_t>(k + 1);
+        }
+    }
+
+    word_network& g_;
+    int silence_flag_;
+    std::unordered_map<std::string, std::vector<std::int32_t>> rules_by_name_;
+    std::unordered_map<std::int32_t, std::int32_t> copies_;
+    std::vector<std::int32_t> copied_;
+    std::vector<std::int32_t> number_of_;   // sentence node number per node index; 0 = not a key
+    std::int32_t end_number_ = 0;
+    std::unordered_map<std::string, std::int32_t> word_number_;
+    std::size_t closure_steps_ = 0;
+};
+
+}  // namespace
+
+void build_network(word_network& grammar, int silence_flag) {
+    network_builder(grammar, silence_flag).run();
+}

@@ -1,0 +1,24 @@
+#include "netcomp/word_network.h"
+
+#include "netcomp/context.h"
+
+#include <limits>
+
+void word_network::clear_marks() {
+    if (epoch == std::numeric_limits<std::int32_t>::max()) {
+        // Stamps would repeat: start over with every node unmarked.
+        for (grammar_node& node : nodes) node.mark = 0;
+        epoch = 0;
+    }
+    ++epoch;
+}
+
+void word_network::reset() {
+    *this = word_network{};
+}
+
+std::int32_t add_grammar_node(word_network& grammar, const std::string& label) {
+    require(grammar.nodes.size() < max_grammar_nodes, "Memory Allocation Error");
+    grammar.nodes.push_back(grammar_node{label, -1, -1, 0});
+    return static_cast<std::int32_t>(grammar.nodes.size() - 1);
+}
