@@ -14,7 +14,18 @@
 #include <fstream>
 #include <iostream>
 
+// Spirit's character parsers return an empty optional on a mismatch, which
+// GCC's flow analysis takes for a read of uninitialised memory when the code
+// is instrumented by the sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #include <boost/spirit/include/classic_core.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include "driver/diagnostics.h"
 
