@@ -1,0 +1,207 @@
+// Pronunciation lexicon and phone set on builder-made kits: lookups, several
+// pronunciations, shared word beginnings, letter codes, letter-to-sound
+// rules, and damaged LNG-12.bin files that must fail cleanly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "netcomp/lexicon.h"
+#include "tests/netcomp/kit_runs.h"
+
+namespace {
+
+using namespace kit_runs;
+
+// Phones a 0, b 1. ABCE has three pronunciations; ABCD/ABCE and ONE/ONES
+// share their beginnings (share bytes).
+std::string plain_kit(const std::string& name, const std::string& letters = "") {
+    sources s = example_sources();
+    s["lexicon.dict"] = "ABCD a\nABCE b\nABCE a b\nABCE b a\nONE a\nONES b\n";
+    s["phones.txt"] = "a b\n";
+    s["model.cfg"] = "sets = 2\n";
+    if (!letters.empty()) s["letters.txt"] = letters;
+    return build_kit(name, s);
+}
+
+// Letter-to-sound rules: z = "t s", o, t; e is spoken at the start of a word
+// or after an unvoiced phone, silent otherwise; ' is silent. The lexicon
+// stores ZOE as the rules' "t s o" plus an inserted e.
+sources rule_sources() {
+    sources s = example_sources();
+    s["phones.txt"] = "t s o e tcl\n";
+    s["letters.txt"] = "z o e t ' Z O E T\n";
+    s["lexicon.dict"] = "ZOE t s o e\nTE t e\n";
+    s["phoneset.txt"] = "t_s UNVOICED\no VOICED\ne VOICED\nt UNVOICED\n_ NO_ATTRIBUTE\n";
+    s["rules.txt"] = "@against-rules\nz -> t_s\no -> o\ne prev1=# -> e\ne hist1=UNVOICED -> e\ne -> _\nt -> t\n' -> _\n";
+    s["model.cfg"] = model_cfg(exact_tables());
+    return s;
+}
+
+struct lookup_case {
+    const char* word;
+    int k;
+    int result;
+    phone_string phones;
+};
+
+void expect_lookups(pron_lexicon& lex, std::initializer_list<lookup_case> cases) {
+    for (const lookup_case& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " k=" + std::to_string(c.k));
+        phone_string out{9, 9};
+        EXPECT_EQ(lex_lookup(lex, c.word, c.k, out), c.result);
+        EXPECT_EQ(out, c.phones);
+    }
+}
+
+TEST(Lexicon, LookupsWithoutRules) {
+    std::string kit = plain_kit("lex-plain");
+    ASSERT_NE(read_file(kit + "LNG-12.bin").find('\xFD'), std::string::npos);   // ABCE takes "ABC" of ABCD
+    pron_lexicon lex;
+    ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+    EXPECT_EQ(lex_phone_count(lex), 2);
+    expect_lookups(lex, {
+                            {"ABCD", 1, 0, {0}},
+                            {"abce", 1, 0, {1}},       // lower case finds the upper-case entry
+                            {"AbCe", 3, 0, {1, 0}},
+                            {"ABCE", 4, 4, {}},        // no fourth: the (empty) rule transcription
+                            {"ONES", 1, 0, {1}},
+                            {"ONE", 1, 0, {0}},
+                            {"ON", 1, 4, {}},
+                            {"ONESS", 1, 4, {}},
+                            {"ONE", 0, 0, {}},         // rule transcription only
+                            {"ONE1", 1, 1, {}},        // '1' is no letter
+                        });
+
+    int count = -1;
+    EXPECT_EQ(lex_count_pronunciations(lex, "abce", count), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(lex_count_pronunciations(lex, "ABC", count), 0);
+    EXPECT_EQ(count, 0);
+
+    phone_string out;
+    ASSERT_EQ(lex_lookup(lex, "ABCE", 1, out), 0);
+    EXPECT_EQ(lex_next_pronunciation(lex, out), 0);
+    EXPECT_EQ(out, (phone_string{0, 1}));
+    EXPECT_EQ(lex_next_pronunciation(lex, out), 0);
+    EXPECT_EQ(out, (phone_string{1, 0}));
+    EXPECT_EQ(lex_next_pronunciation(lex, out), 4);
+    EXPECT_EQ(out, phone_string{});
+    // After a rule-only lookup the first lexicon entry comes next.
+    ASSERT_EQ(lex_lookup(lex, "ABCE", 0, out), 0);
+    EXPECT_EQ(lex_next_pronunciation(lex, out), 0);
+    EXPECT_EQ(out, phone_string{1});
+
+    pron_lexicon fresh;
+    ASSERT_EQ(lex_load(fresh, kit, "", "", 2), 0);
+    EXPECT_EQ(lex_next_pronunciation(fresh, out), 1);   // no current word
+}
+
+// A byte of 0x80 or above among the letters: words are stored as letter codes.
+TEST(Lexicon, WideLettersAreStoredAsCodes) {
+    sources s = example_sources();
+    s["letters.txt"] = "A B \xC4 X\n";
+    s["lexicon.dict"] = "\xC4X a\nAB b\nXA a b\n";
+    s["phones.txt"] = "a b\n";
+    s["model.cfg"] = "sets = 2\n";
+    std::string kit = build_kit("lex-wide", s);
+    pron_lexicon lex;
+    ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+    EXPECT_EQ(lex.wide_letters, 1);
+    expect_lookups(lex, {
+                            {"\xC4X", 1, 0, {0}},
+                            {"ab", 1, 0, {1}},
+                            {"XA", 1, 0, {0, 1}},
+                            {"\xC5X", 1, 1, {}},
+                        });
+    int count = -1;
+    EXPECT_EQ(lex_count_pronunciations(lex, "\xC5X", count), 1);
+}
+
+TEST(Lexicon, LetterToSoundRules) {
+    std::string kit = build_kit("lex-rules", rule_sources());
+    pron_lexicon lex;
+    ASSERT_EQ(lex_load(lex, kit, "", "", 0), 0);
+    expect_lookups(lex, {
+                            {"zoe", 0, 0, {0, 1, 2}},     // t_s gives two phones; e silent after o
+                            {"ZOE", 1, 0, {0, 1, 2, 3}},  // the entry inserts e
+                            {"e", 0, 0, {3}},             // one letter: nothing around it
+                            {"te", 0, 0, {0, 3}},         // e after an unvoiced phone
+                            {"t'o", 0, 0, {0, 2}},        // ' adds nothing
+                            {"TOT", 1, 4, {0, 2, 0}},     // not in the lexicon: the rule transcription
+                        });
+
+    // Closure and burst for stop consonants of the rule transcription.
+    pron_lexicon closure;
+    ASSERT_EQ(lex_load(closure, kit, "", "", 1), 0);
+    expect_lookups(closure, {{"to", 0, 0, {4, 0, 2}}});
+
+    // Every letter needs its rule file; the apostrophe's is "up.olmdtpm".
+    std::filesystem::remove(kit + "up.olmdtpm");
+    pron_lexicon without;
+    EXPECT_EQ(lex_load(without, kit, "", "", 0), 1);
+    pron_lexicon no_rules;
+    EXPECT_EQ(lex_load(no_rules, kit, "", "", 2), 0);   // not needed without the rules
+}
+
+// The rules through the program: lexicon mode 0, first lexicon pronunciation.
+TEST(Lexicon, RulesThroughTheCompiler) {
+    std::string kit = build_kit("lex-rules-run", rule_sources());
+    run r = compile("lex-rules-run", kit, "start( _Entry ).\n_Entry ---> ZOE .\n",
+                    {"", "1", "0", "0", "1", "0", "0", "0"});
+    EXPECT_EQ(r.result.out, success);
+    EXPECT_EQ(words_of(r.out_dir + "/boot5503.bin"), words({255, 0, 1, 2, 3}));
+    // The rules cannot be asked for while lexicon mode switches them off.
+    run refused = compile("lex-rules-refused", kit, "start( _Entry ).\n_Entry ---> ZOE .\n",
+                          {"", "1", "1", "0", "1", "0", "0", "2"});
+    EXPECT_EQ(refused.result.out, does_not_fit);
+}
+
+// Damaged LNG-12.bin files made from a builder-made one. Its data is
+//   FF 'E' 'N' 'D' 82 80 03 FF 'O' 'N' 'E' 82 80 00 FF 'T' 'W' 'O' 84 80 01 81 02
+// (23 bytes after the 32-bit byte count).
+TEST(Lexicon, DamagedLexiconFailsCleanly) {
+    sources s = example_sources();
+    s["model.cfg"] = model_cfg(exact_tables());
+    std::string kit = build_kit("lex-damaged", s);
+    const std::string original = read_file(kit + "LNG-12.bin");
+    ASSERT_EQ(original.size(), 27u);
+    ASSERT_EQ(original.substr(4, 4), "\xFF" "END");
+
+    struct damage {
+        const char* name;
+        std::size_t position;   // file offset (data byte + 4)
+        std::string bytes;
+        std::string expected;
+    };
+    const damage cases[] = {
+        {"byte count past the file", 0, std::string("\x18\x00\x00\x00", 4), files_missing},
+        {"entry without script head", 0, std::string("\x12\x00\x00\x00", 4), files_missing},
+        {"script past its data", 0, std::string("\x16\x00\x00\x00", 4), files_missing},
+        {"no separator first", 4, "A", files_missing},
+        {"share longer than the word before", 12, "\xFB", files_missing},   // ONE becomes share 5 of END
+        {"keep count past the script before", 9, "\x05", files_missing},
+        {"insert without its phone", 22, "\x83", files_missing},
+        {"zero byte in a word", 6, std::string("\x00", 1), files_missing},
+        // Loads, but TWO's script inserts at position 5 of a 1-phone output.
+        {"position past the phones", 25, "\x85", does_not_fit},
+    };
+    for (const damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        std::string bytes = original;
+        bytes.replace(d.position, d.bytes.size(), d.bytes);
+        if (std::string(d.name) == "insert without its phone") bytes.replace(0, 4, std::string("\x16\x00\x00\x00", 4));
+        write_file(kit + "LNG-12.bin", bytes);
+        run r = compile("lex-damaged", kit, example_grammar);
+        EXPECT_EQ(r.result.out, d.expected);
+        EXPECT_EQ(r.result.status, 1);
+    }
+
+    // A missing phone list is no error: the boundary phone "sp" is then code 0.
+    write_file(kit + "LNG-12.bin", original);
+    std::filesystem::remove(kit + "LNG-13.bin");
+    pron_lexicon lex;
+    ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+    EXPECT_EQ(lex_phone_count(lex), 0);
+}
+
+}  // namespace
