@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "netcomp/context.h"
 #include "netcomp/grammar_parser.h"
@@ -63,14 +64,17 @@ std::string grammar(int commands) {
 
 }  // namespace
 
-int main() {
-    const int sizes[] = {10, 20, 40, 80, 160, 320, 640, 1250, 2500, 5000, 10000};
+// With a number as argument only that size is run (once), e.g. to count
+// instructions with a profiler instead of timing a busy machine.
+int main(int argc, char** argv) {
+    std::vector<int> sizes = {10, 20, 40, 80, 160, 320, 640, 1250, 2500, 5000, 10000};
+    if (argc > 1) sizes = {std::atoi(argv[1])};
     std::printf("%9s %9s %9s %9s %9s %12s %14s %8s\n", "commands", "bytes", "nodes", "states", "arcs", "time [ms]",
                 "per cmd [us]", "ratio");
     double previous = 0;
     for (int size : sizes) {
         std::string text = grammar(size);
-        int repeats = std::max(1, 20000 / size);
+        int repeats = argc > 1 ? 1 : std::max(1, 20000 / size);
         double best = 1e30;
         std::size_t nodes = 0, states = 0, arcs = 0;
         for (int r = 0; r < repeats; ++r) {

@@ -201,26 +201,28 @@ private:
     // Copies the graph reachable from `source`; nodes shared in the original
     // stay shared in the copy. Returns the copy of `source`.
     std::int32_t copy_body(std::int32_t source) {
-        copies_.clear();
+        // A fresh map per copy: clearing one that once held a large body
+        // would cost its whole bucket array every time.
+        std::unordered_map<std::int32_t, std::int32_t> copies;
         copied_.clear();
         std::vector<std::int32_t> pending{source};
         while (!pending.empty()) {
             std::int32_t original = pending.back();
             pending.pop_back();
-            if (original == -1 || copies_.count(original) != 0) continue;
+            if (original == -1 || copies.count(original) != 0) continue;
             std::int32_t copy = add_grammar_node(g_, node(original).label);
-            copies_.emplace(original, copy);
+            copies.emplace(original, copy);
             copied_.push_back(copy);
             pending.push_back(node(original).next);
             pending.push_back(node(original).alt);
         }
-        for (const auto& [original, copy] : copies_) {
+        for (const auto& [original, copy] : copies) {
             std::int32_t alt = node(original).alt;
             std::int32_t next = node(original).next;
-            node(copy).alt = alt == -1 ? -1 : copies_.at(alt);
-            node(copy).next = next == -1 ? -1 : copies_.at(next);
+            node(copy).alt = alt == -1 ? -1 : copies.at(alt);
+            node(copy).next = next == -1 ? -1 : copies.at(next);
         }
-        return copies_.at(source);
+        return copies.at(source);
     }
 
     // Every complete path of the copy just made goes on at `position`.
@@ -381,7 +383,6 @@ private:
     word_network& g_;
     int silence_flag_;
     std::unordered_map<std::string, std::vector<std::int32_t>> rules_by_name_;
-    std::unordered_map<std::int32_t, std::int32_t> copies_;
     std::vector<std::int32_t> copied_;
     std::vector<std::int32_t> number_of_;   // sentence node number per node index; 0 = not a key
     std::int32_t end_number_ = 0;

@@ -4,9 +4,55 @@
 #include <string>
 #include <vector>
 
+#include "tests/netcomp/kit_runs.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using namespace kit_runs;
+
+std::string example_kit() {
+    static const std::string kit = [] {
+        sources s = example_sources();
+        s["model.cfg"] = model_cfg(exact_tables());
+        return build_kit("slotgen-example", s);
+    }();
+    return kit;
+}
+
+// What the program prints for grammars it accepts and refuses, and the word
+// list it writes: "_SIL" first, then the words in the order the network
+// walk meets them.
+TEST(SlotgenProgram, CompilesOrRefusesGrammars) {
+    const struct {
+        const char* name;
+        const char* grammar;
+        std::string out;
+        const char* word_list;   // nullptr: not written
+    } cases[] = {
+        {"example", "start( _Entry ).\n_Entry ---> ( ONE | TWO ) END .\n", success, "_SIL\nONE\nEND\nTWO\n"},
+        {"inlined", "start(_Entry). _Entry ---> _X END . _X ---> ONE | TWO . _Unused ---> THREE .", success,
+         "_SIL\nONE\nEND\nTWO\n"},
+        {"optional", "start(_Entry). _Entry ---> [ TWO ] ONE .", success, "_SIL\nONE\nTWO\n"},
+        {"syntax-error", "start( _Entry ).\n_Entry ---> ( ONE | TWO END .\n", does_not_fit, nullptr},
+        {"empty-group", "start( _Entry ).\n_Entry ---> ( ) .\n", does_not_fit, nullptr},
+        {"cycle", "start(_Entry). _Entry ---> _A . _A ---> ONE _B . _B ---> _A .", does_not_fit, nullptr},
+        {"self-reference", "start(_Entry). _Entry ---> ONE _Entry .", does_not_fit, nullptr},
+        {"start-not-first", "start(_Entry). _A ---> ONE . _Entry ---> _A .", does_not_fit, nullptr},
+        {"long-name", "start(_Entry). _Entry ---> ONEONEONEONEONEONEONEONEONEONEONE .", does_not_fit, nullptr},
+    };
+    for (const auto& c : cases) {
+        run r = compile(std::string("slotgen-") + c.name, example_kit(), c.grammar);
+        EXPECT_EQ(r.result.out, c.out) << c.name;
+        EXPECT_EQ(r.result.status, c.out == success ? 0 : 1) << c.name;
+        EXPECT_EQ(r.result.err, "") << c.name;
+        if (c.word_list) {
+            EXPECT_EQ(read_file(r.out_dir + "/boot5502.bin"), c.word_list) << c.name;
+        } else {
+            EXPECT_FALSE(file_exists(r.out_dir + "/boot5502.bin")) << c.name;
+        }
+    }
+}
 
 TEST(SlotgenProgram, MissingGrammarFile) {
     std::string dir = fresh_directory("slotgen-missing");
