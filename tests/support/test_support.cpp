@@ -32,6 +32,15 @@ std::string quote(const std::string& arg) {
 #endif
 }
 
+#ifdef _WIN32
+std::string without_carriage_returns(const std::string& text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+    return plain;
+}
+#endif
+
 }  // namespace
 
 std::string read_file(const std::string& path) {
@@ -85,5 +94,11 @@ program_result run_program(const std::string& program, const std::vector<std::st
 #endif
     r.out = read_file(out_path);
     r.err = read_file(err_path);
+#ifdef _WIN32
+    // The console streams are text mode on Windows: every line feed the
+    // program writes arrives as CR LF. Tests compare the text itself.
+    r.out = without_carriage_returns(r.out);
+    r.err = without_carriage_returns(r.err);
+#endif
     return r;
 }
