@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 
 #include "platform/platform.h"
@@ -264,10 +263,7 @@ TEST_F(SdCardRun, CompleteFileSet) {
         const std::size_t at = text.find(label);
         ASSERT_NE(at, std::string::npos) << text;
         const std::size_t stamp_size = 24 + text_mode("\n").size();
-        EXPECT_TRUE(std::regex_match(text.substr(at + label.size(), stamp_size),
-                                     std::regex("(Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
-                                                "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-                                                "[ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\r?\n")))
+        EXPECT_TRUE(is_calendar_stamp(text.substr(at + label.size(), stamp_size)))
             << text;
         text.erase(at + label.size(), stamp_size);
         EXPECT_EQ(text, information_text(c.fuzzy_given, c.setting_values, c.recognition));

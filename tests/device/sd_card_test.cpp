@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "config/config_file.h"
 #include "device/device_image.h"
@@ -165,9 +164,7 @@ void expect_information_file(const std::string& card, const std::string& source)
     ASSERT_NE(at, std::string::npos);
     const std::size_t stamp_size = text_mode("\n").size() + 24;
     const std::string stamp = text.substr(at + label.size(), stamp_size);
-    EXPECT_TRUE(std::regex_match(stamp, std::regex("(Sun|Mon|Tue|Wed|Thu|Fri|Sat) "
-                                                   "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-                                                   "[ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\r?\n")))
+    EXPECT_TRUE(is_calendar_stamp(stamp))
         << stamp;
     text.erase(at + label.size(), stamp_size);
     EXPECT_EQ(text, text_mode(information_text()));
