@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <new>
 
 #include "netcomp/lexicon_format.h"
@@ -54,7 +55,8 @@ bool same_word(const pron_lexicon& lex, std::size_t i, const std::string& word) 
 }
 
 // Decodes and checks every entry of LNG-12.bin's data, so that no lookup has
-// to trust a share count, a keep count or a script length.
+// to trust a share count, a keep count or a script length. One pass; the word
+// and script of the entry before are taken from the pools just written.
 bool decode_entries(pron_lexicon& lex, const std::uint8_t* data, std::size_t size) {
     lex.entries.clear();
     lex.word_pool.clear();
@@ -63,61 +65,63 @@ bool decode_entries(pron_lexicon& lex, const std::uint8_t* data, std::size_t siz
     if (data[0] != lf::separator) return false;
     if (size == 1) return true;
 
-    std::string previous_word;
-    std::vector<std::uint8_t> previous_script, script;
+    const std::size_t separators = static_cast<std::size_t>(std::count(data, data + size, lf::separator));
+    lex.entries.reserve(separators);
+    lex.word_pool.reserve(size);
+    lex.script_pool.reserve(size);
+
+    lexicon_entry previous{0, 0, 0, 0};
     std::size_t pos = 1;
     for (;;) {
-        std::size_t end = pos;
-        while (end < size && data[end] != lf::separator) ++end;
+        const std::uint8_t* found = static_cast<const std::uint8_t*>(std::memchr(data + pos, lf::separator, size - pos));
+        const std::size_t end = found ? static_cast<std::size_t>(found - data) : size;
 
-        std::string word;
+        lexicon_entry e;
+        e.word_offset = static_cast<std::uint32_t>(lex.word_pool.size());
         std::size_t p = pos;
         if (p < end && data[p] >= lf::share_min && data[p] <= lf::share_max) {
             std::size_t share = 256 - data[p];
-            if (share > previous_word.size()) return false;
-            word.assign(previous_word, 0, share);
+            if (share > previous.word_length) return false;
+            lex.word_pool.append(lex.word_pool, previous.word_offset, share);
             ++p;
         }
+        const std::size_t chars = p;
         while (p < end && data[p] < lf::script_head) {
             if (data[p] == 0) return false;
-            word += static_cast<char>(data[p]);
             ++p;
         }
         if (p >= end) return false;   // no script head
-        if (word.size() > max_word_bytes) return false;
+        lex.word_pool.append(reinterpret_cast<const char*>(data + chars), p - chars);
+        const std::size_t word_length = lex.word_pool.size() - e.word_offset;
+        if (word_length > max_word_bytes) return false;
+        e.word_length = static_cast<std::uint16_t>(word_length);
+
         std::size_t length = data[p] - lf::script_head;
         ++p;
         if (p + length > end) return false;   // script runs past the entry
-        script.clear();
+        e.script_offset = static_cast<std::uint32_t>(lex.script_pool.size());
         if (length > 0 && data[p] < lf::keep_count_limit) {
             std::size_t keep = data[p];
-            if (keep > previous_script.size()) return false;
-            script.assign(previous_script.begin(), previous_script.begin() + keep);
-            script.insert(script.end(), data + p + 1, data + p + length);
+            if (keep > previous.script_length) return false;
+            for (std::size_t k = 0; k < keep; ++k) lex.script_pool.push_back(lex.script_pool[previous.script_offset + k]);
+            lex.script_pool.insert(lex.script_pool.end(), data + p + 1, data + p + length);
         } else {
-            script.assign(data + p, data + p + length);
+            lex.script_pool.insert(lex.script_pool.end(), data + p, data + p + length);
         }
+        e.script_length = static_cast<std::uint16_t>(lex.script_pool.size() - e.script_offset);
         // Every substitute and insert needs its phone byte.
-        for (std::size_t s = 0; s < script.size();) {
+        const std::uint8_t* script = lex.script_pool.data() + e.script_offset;
+        for (std::size_t s = 0; s < e.script_length;) {
             std::uint8_t kind = script[s] & lf::op_kind_mask;
             if (kind == lf::op_substitute || kind == lf::op_insert) {
-                if (s + 1 >= script.size()) return false;
+                if (s + 1 >= e.script_length) return false;
                 s += 2;
             } else {
                 s += 1;
             }
         }
-
-        lexicon_entry e;
-        e.word_offset = static_cast<std::uint32_t>(lex.word_pool.size());
-        e.word_length = static_cast<std::uint16_t>(word.size());
-        e.script_offset = static_cast<std::uint32_t>(lex.script_pool.size());
-        e.script_length = static_cast<std::uint16_t>(script.size());
-        lex.word_pool += word;
-        lex.script_pool.insert(lex.script_pool.end(), script.begin(), script.end());
         lex.entries.push_back(e);
-        previous_word.swap(word);
-        previous_script.swap(script);
+        previous = e;
 
         if (end >= size) break;
         pos = end + 1;

@@ -30,8 +30,8 @@ inline constexpr std::size_t max_phone_names = 254;
 
 struct lexicon_entry {
     std::uint32_t word_offset;     // into pron_lexicon::word_pool
-    std::uint16_t word_length;
     std::uint32_t script_offset;   // into pron_lexicon::script_pool (decoded, keep counts resolved)
+    std::uint16_t word_length;
     std::uint16_t script_length;
 };
 

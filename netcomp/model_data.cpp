@@ -3,7 +3,9 @@
 #include "netcomp/model_data.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -24,35 +26,73 @@ std::uint64_t available(const std::vector<std::uint8_t>& b, std::size_t start, s
     return b.size() <= start ? 0 : (b.size() - start) / width;
 }
 
+// A model file read straight into its table: no copy of the whole file is
+// kept in between. The files are little-endian; on such machines the words are
+// read as they are.
+class input_file {
+public:
+    input_file() = default;
+    input_file(const input_file&) = delete;
+    input_file& operator=(const input_file&) = delete;
+    ~input_file() {
+        if (file_) std::fclose(file_);
+    }
+
+    bool open(const std::string& path) {
+        file_ = std::fopen(path.c_str(), "rb");
+        if (!file_ || std::fseek(file_, 0, SEEK_END) != 0) return false;
+        long size = std::ftell(file_);
+        if (size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
+        left_ = static_cast<std::uint64_t>(size);
+        return true;
+    }
+    std::uint64_t left() const { return left_; }
+    bool read(void* destination, std::uint64_t bytes) {
+        if (bytes > left_) return false;
+        if (bytes > 0 && std::fread(destination, 1, static_cast<std::size_t>(bytes), file_) != bytes) return false;
+        left_ -= bytes;
+        return true;
+    }
+    bool u16(std::uint64_t& value) {
+        std::uint8_t b[2];
+        if (!read(b, 2)) return false;
+        value = b[0] | b[1] << 8;
+        return true;
+    }
+    bool u32(std::uint64_t& value) {
+        std::uint8_t b[4];
+        if (!read(b, 4)) return false;
+        value = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+        return true;
+    }
+    // Reads count elements of 1, 2 or 4 bytes into out.
+    template <typename T>
+    bool table(std::vector<T>& out, std::uint64_t count) {
+        if (count > left_ / sizeof(T)) return false;
+        out.resize(static_cast<std::size_t>(count));
+        if (!read(out.data(), count * sizeof(T))) return false;
+        if constexpr (std::endian::native != std::endian::little && sizeof(T) > 1) {
+            for (T& v : out) {
+                auto* p = reinterpret_cast<std::uint8_t*>(&v);
+                std::reverse(p, p + sizeof(T));
+            }
+        }
+        return true;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::uint64_t left_ = 0;
+};
+
+// Reads a table of a leading 32-bit count followed by elements; these tables
+// are taken as far as the file holds them.
 template <typename T>
-void decode_u16(const std::vector<std::uint8_t>& b, std::size_t start, std::uint64_t count, std::vector<T>& out) {
-    out.resize(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<T>(u16_at(b, start + 2 * i));
-}
-
-void decode_u32(const std::vector<std::uint8_t>& b, std::size_t start, std::uint64_t count,
-                std::vector<std::uint32_t>& out) {
-    out.resize(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = u32_at(b, start + 4 * i);
-}
-
-// Reads a table of a leading 32-bit count followed by 16-bit words; these
-// tables are taken as far as the file holds them.
-template <typename T>
-bool read_counted_words(const std::string& path, std::vector<T>& out) {
-    std::vector<std::uint8_t> b;
-    if (!read_binary_file(path, b) || b.size() < 4) return false;
-    std::uint64_t count = std::min<std::uint64_t>(u32_at(b, 0), available(b, 4, 2));
-    decode_u16(b, 4, count, out);
-    return true;
-}
-
-bool read_counted_u32(const std::string& path, std::vector<std::uint32_t>& out) {
-    std::vector<std::uint8_t> b;
-    if (!read_binary_file(path, b) || b.size() < 4) return false;
-    std::uint64_t count = std::min<std::uint64_t>(u32_at(b, 0), available(b, 4, 4));
-    decode_u32(b, 4, count, out);
-    return true;
+bool read_counted(const std::string& path, std::vector<T>& out) {
+    input_file f;
+    std::uint64_t count;
+    if (!f.open(path) || !f.u32(count)) return false;
+    return f.table(out, std::min<std::uint64_t>(count, f.left() / sizeof(T)));
 }
 
 // Means or variances: 32-bit count N, then N vectors of D components, bytes
@@ -61,19 +101,13 @@ bool read_vectors(const model_data& model, const std::string& path, bool bytes, 
                   std::vector<std::int16_t>& out16, std::vector<std::uint8_t>& out8) {
     std::int32_t d = model.header[mf::feature_dimension];
     if (d < 0) return false;
-    std::vector<std::uint8_t> b;
-    if (!read_binary_file(path, b) || b.size() < 4) return false;
-    std::uint64_t n = u32_at(b, 0);
-    std::uint64_t components = n * std::uint64_t(d);
+    input_file f;
+    std::uint64_t n;
+    if (!f.open(path) || !f.u32(n)) return false;
     out16.clear();
     out8.clear();
-    if (bytes) {
-        if (available(b, 4, 1) < components) return false;
-        out8.assign(b.begin() + 4, b.begin() + 4 + static_cast<std::ptrdiff_t>(components));
-    } else {
-        if (available(b, 4, 2) < components) return false;
-        decode_u16(b, 4, components, out16);
-    }
+    const std::uint64_t components = n * std::uint64_t(d);
+    if (!(bytes ? f.table(out8, components) : f.table(out16, components))) return false;
     count = static_cast<std::uint32_t>(n);
     return true;
 }
@@ -144,38 +178,29 @@ bool read_model_header(model_data& model, const std::string& path) {
     return true;
 }
 
-bool read_questions(model_data& model, const std::string& path) {
-    std::vector<std::uint8_t> b;
-    if (!read_binary_file(path, b) || b.size() < 4) return false;
-    std::uint64_t count = std::min<std::uint64_t>(u32_at(b, 0), available(b, 4, 1));
-    model.questions.assign(b.begin() + 4, b.begin() + 4 + static_cast<std::ptrdiff_t>(count));
-    return true;
-}
+bool read_questions(model_data& model, const std::string& path) { return read_counted(path, model.questions); }
 
 bool read_question_offsets(model_data& model, const std::string& path) {
-    return read_counted_u32(path, model.question_offsets);
+    return read_counted(path, model.question_offsets);
 }
 
-bool read_trees(model_data& model, const std::string& path) {
-    std::vector<std::uint8_t> b;
-    if (!read_binary_file(path, b) || b.size() < 4) return false;
-    std::uint64_t count = std::min<std::uint64_t>(u32_at(b, 0) / 2, available(b, 4, 2));
-    decode_u16(b, 4, count, model.trees);
-    return true;
+// Trees and tree roots announce their size in bytes.
+template <typename T>
+bool read_sized(const std::string& path, std::vector<T>& out) {
+    input_file f;
+    std::uint64_t bytes;
+    if (!f.open(path) || !f.u32(bytes)) return false;
+    return f.table(out, std::min<std::uint64_t>(bytes / sizeof(T), f.left() / sizeof(T)));
 }
 
-bool read_tree_roots(model_data& model, const std::string& path) {
-    std::vector<std::uint8_t> b;
-    if (!read_binary_file(path, b) || b.size() < 4) return false;
-    std::uint64_t count = std::min<std::uint64_t>(u32_at(b, 0) / 4, available(b, 4, 4));
-    decode_u32(b, 4, count, model.tree_roots);
-    return true;
-}
+bool read_trees(model_data& model, const std::string& path) { return read_sized(path, model.trees); }
 
-bool read_matrices(model_data& model, const std::string& path) { return read_counted_words(path, model.matrices); }
+bool read_tree_roots(model_data& model, const std::string& path) { return read_sized(path, model.tree_roots); }
+
+bool read_matrices(model_data& model, const std::string& path) { return read_counted(path, model.matrices); }
 
 bool read_matrix_offsets(model_data& model, const std::string& path) {
-    if (!read_counted_u32(path, model.matrix_offsets)) return false;
+    if (!read_counted(path, model.matrix_offsets)) return false;
     model.max_state_count = 0;
     for (std::uint32_t offset : model.matrix_offsets) {
         if (offset >= model.matrices.size()) return false;
@@ -184,15 +209,13 @@ bool read_matrix_offsets(model_data& model, const std::string& path) {
     return true;
 }
 
-bool read_state_data(model_data& model, const std::string& path) { return read_counted_words(path, model.states); }
+bool read_state_data(model_data& model, const std::string& path) { return read_counted(path, model.states); }
 
 bool read_weights(model_data& model, const std::string& path) {
-    std::vector<std::uint8_t> b;
-    if (!read_binary_file(path, b) || b.size() < 6) return false;
-    std::uint64_t n = u32_at(b, 0);
-    if (available(b, 6, 2) < n) return false;
-    model.weight_set_size = u16_at(b, 4);
-    decode_u16(b, 6, n, model.weights);
+    input_file f;
+    std::uint64_t n, size;
+    if (!f.open(path) || !f.u32(n) || !f.u16(size) || !f.table(model.weights, n)) return false;
+    model.weight_set_size = static_cast<int>(size);
     return true;
 }
 
@@ -200,9 +223,9 @@ bool read_state_offsets(model_data& model, const std::string& path) {
     // Weight modes other than these leave the weight set of a state undefined.
     int mode = model.header[mf::weight_mode];
     if (mode < 0 || mode > 2) return false;
-    std::vector<std::uint8_t> b;
-    if (!read_binary_file(path, b) || b.size() < 4) return false;
-    std::uint64_t count = u32_at(b, 0);
+    input_file f;
+    std::uint64_t count;
+    if (!f.open(path) || !f.u32(count)) return false;
     // Every record is at least one word long.
     if (count > model.states.size()) return false;
     model.state_count = static_cast<std::uint32_t>(count);
@@ -277,26 +300,19 @@ bool rebuild_means(model_data& model, const std::string& base) {
     return true;
 }
 
-bool read_gconsts(model_data& model, const std::string& path) { return read_counted_words(path, model.gconsts); }
+bool read_gconsts(model_data& model, const std::string& path) { return read_counted(path, model.gconsts); }
 
 bool read_silence_model(model_data& model, const std::string& path) {
-    std::vector<std::uint8_t> b;
-    if (!read_binary_file(path, b) || b.size() < 2) return false;
-    std::uint64_t n = u16_at(b, 0);
-    if (available(b, 2, 2) < n) return false;
-    decode_u16(b, 2, n, model.silence);
-    return true;
+    input_file f;
+    std::uint64_t n;
+    return f.open(path) && f.u16(n) && f.table(model.silence, n);
 }
 
 bool read_scale(model_data& model, const std::string& path) {
     std::int32_t d = model.header[mf::feature_dimension];
     if (d < 0) return false;
-    std::vector<std::uint8_t> b;
-    if (!read_binary_file(path, b)) return false;
-    std::uint64_t n = 2 * std::uint64_t(d);
-    if (available(b, 0, 2) < n) return false;
-    decode_u16(b, 0, n, model.scale);
-    return true;
+    input_file f;
+    return f.open(path) && f.table(model.scale, 2 * std::uint64_t(d));
 }
 
 void release_model_data(model_data& model) {

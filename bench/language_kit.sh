@@ -1,0 +1,95 @@
+#!/bin/bash
+# Network compiler on a realistic language kit: 100,000 lexicon words, 4,000
+# tied states, two model sets, 8 mixtures per state, and a 40-command grammar.
+# Prints the load, compile and write times of one run, the whole run next to
+# merely reading the same input files, and the peak memory next to the size of
+# the language files.
+#
+# Usage: bench/language_kit.sh [BUILD_DIR]   (default: build-bench)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$root/build-bench"}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target bench_language_kit slotgen quorvel-langkit -j2 >/dev/null
+
+work="$build/bench-language-kit"
+src="$work/src"
+kit="$work/kit"
+out="$work/out"
+mkdir -p "$src" "$out"
+
+# Words of three consonant-vowel syllables, spoken letter by letter; every
+# tenth word has a second pronunciation.
+if [ ! -f "$kit/LNG-12.bin" ]; then
+    awk 'BEGIN {
+        split("B D F G H K L M N P R S T V W Z J C Y X", c, " ");
+        split("A E I O U", v, " ");
+        for (i = 0; i < 100; i++) syl[i] = c[int(i / 5) + 1] v[i % 5 + 1];
+        for (n = 0; n < 100000; n++) {
+            w = syl[int(n / 10000) % 100] syl[int(n / 100) % 100] syl[n % 100];
+            p = "";
+            for (j = 1; j <= length(w); j++) p = p " " tolower(substr(w, j, 1));
+            print w p;
+            if (n % 10 == 0) print w p " a";
+        }
+    }' > "$src/lexicon.dict"
+    echo "b d f g h k l m n p r s t v w z j c y x a e i o u" > "$src/phones.txt"
+    echo "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z" > "$src/letters.txt"
+    awk '!seen[$1]++ { print $1; if (++n == 2000) exit }' "$src/lexicon.dict" > "$src/words.txt"
+    echo "KELVIN KELWIN KELVEN HELVIN KEVIN KALVIN KELVINO KELVA" > "$src/magic.txt"
+    cat > "$src/model.cfg" <<'EOF'
+sets = 2
+states = 3
+mixtures = 8
+dimension = 16
+tied_states = 4000
+means = 32000
+variances = 8000
+EOF
+    "$build/bin/quorvel-langkit" "$src" "$kit"
+fi
+
+# 40 commands of two to four words after a magic word, as the driver writes them.
+awk 'BEGIN {
+    split("B D F G H K L M N P R S T V W Z J C Y X", c, " ");
+    split("A E I O U", v, " ");
+    for (i = 0; i < 100; i++) syl[i] = c[int(i / 5) + 1] v[i % 5 + 1];
+    printf "start( _Entry ).\n_Entry ---> BABABA ( ";
+    for (k = 0; k < 40; k++) {
+        if (k) printf " | ";
+        for (j = 0; j < 2 + k % 3; j++) {
+            n = (k * 2477 + j * 7919) % 100000;
+            printf "%s%s ", syl[int(n / 10000) % 100] syl[int(n / 100) % 100], syl[n % 100];
+        }
+    }
+    print ") ."
+}' > "$work/grammar.txt"
+
+inputs=$(ls "$kit"/LNG-1.bin "$kit"/LNG-[2-7].bin "$kit"/LNG-1[0-4].bin "$kit"/_*.bin 2>/dev/null)
+bytes=$(cat $inputs | wc -c)
+
+# Fastest wall-clock and processor (user + system) time of seven runs of a
+# command: the machine may be busy with other work.
+fastest() {
+    local TIMEFORMAT="%3R %3U %3S"
+    for _ in 1 2 3 4 5 6 7; do
+        { time "$@" > /dev/null 2>&1; } 2>&1
+    done | awk 'NR == 1 || $1 < wall { wall = $1 } NR == 1 || $2 + $3 < cpu { cpu = $2 + $3 }
+                END { printf "%.3f %.3f", wall, cpu }'
+}
+
+cat $inputs > /dev/null   # warm the cache for both measurements
+"$build/bin/bench_language_kit" "$kit/" "$work/grammar.txt" "$out"
+read -r read_wall read_cpu <<< "$(fastest cat $inputs)"
+read -r run_wall run_cpu <<< "$(fastest "$build/bin/slotgen" "$work/grammar.txt" "$out" "$kit/" "" 1 0 1 1 0 0 2)"
+peak_kib=$(/usr/bin/time -f %M "$build/bin/slotgen" "$work/grammar.txt" "$out" "$kit/" "" 1 0 1 1 0 0 2 2>&1 >/dev/null | tail -1)
+
+awk -v bytes="$bytes" -v files="$(echo $inputs | wc -w)" -v rw="$run_wall" -v rc="$run_cpu" \
+    -v cw="$read_wall" -v cc="$read_cpu" -v peak="$peak_kib" 'BEGIN {
+    printf "language files  %8.1f MiB (%d files)\n", bytes / 1048576, files
+    printf "                    wall      cpu\n"
+    printf "slotgen run     %8.3f %8.3f s\n", rw, rc
+    printf "cat the inputs  %8.3f %8.3f s\n", cw, cc
+    printf "ratio           %8.2f %8.2f (aim <= 2)\n", rw / (cw > 0 ? cw : 0.01), rc / (cc > 0 ? cc : 0.01)
+    printf "slotgen peak    %8.1f MiB (aim <= %.1f MiB)\n", peak / 1024, bytes / 1048576 + 32
+}'
