@@ -316,7 +316,7 @@ bool word_file::set(std::size_t index, long long value) {
 
 bool word_file::finish() {
     if (!file_) return false;
-    bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), file_) == bytes_.size();
+    bool ok = bytes_.empty() || std::fwrite(bytes_.data(), 1, bytes_.size(), file_) == bytes_.size();
     if (std::fclose(file_) != 0) ok = false;
     file_ = nullptr;
     bytes_.clear();
