@@ -6,8 +6,12 @@
 #include <iterator>
 #include <sstream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -70,7 +74,10 @@ program_result run_program(const std::string& program, const std::vector<std::st
     static int counter = 0;
     fs::path capture = fs::path(QV_BINARY_ROOT) / "test-work" / "capture";
     fs::create_directories(capture);
-    std::string stem = (capture / ("run" + std::to_string(++counter))).generic_string();
+    // ctest runs test programs in parallel: the process id keeps their
+    // captures apart.
+    std::string stem =
+        (capture / ("run" + std::to_string(getpid()) + "-" + std::to_string(++counter))).generic_string();
     std::string out_path = stem + ".out", err_path = stem + ".err";
 
     std::ostringstream cmd;
