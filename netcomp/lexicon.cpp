@@ -49,40 +49,101 @@ int compare_words(const char* a, std::size_t an, const char* b, std::size_t bn) 
     return an < bn ? -1 : 1;
 }
 
-bool same_word(const pron_lexicon& lex, std::size_t i, const std::string& word) {
-    const lexicon_entry& e = lex.entries[i];
-    return compare_words(lex.word_pool.data() + e.word_offset, e.word_length, word.data(), word.size()) == 0;
+struct span {
+    const std::uint8_t* bytes;
+    std::size_t size;
+};
+
+span word_of(const pron_lexicon& lex, std::size_t i) {
+    const std::size_t begin = lex.entries[i].word_offset;
+    const std::size_t end = i + 1 < lex.entries.size() ? lex.entries[i + 1].word_offset : lex.word_pool.size();
+    return {reinterpret_cast<const std::uint8_t*>(lex.word_pool.data()) + begin, end - begin};
 }
 
-// Decodes and checks every entry of LNG-12.bin's data, so that no lookup has
-// to trust a share count, a keep count or a script length. One pass; the word
-// and script of the entry before are taken from the pools just written.
-bool decode_entries(pron_lexicon& lex, const std::uint8_t* data, std::size_t size) {
+// The script of entry i with its keep counts resolved, into out (room for
+// 255 bytes); returns its length. The load checked every keep count against
+// the script before it, so the walk back stays inside the data.
+std::size_t resolve_script(const pron_lexicon& lex, std::size_t i, std::uint8_t* out) {
+    auto raw = [&](std::size_t j, std::size_t& length) {
+        const std::uint8_t* head = lex.data.data() + lex.entries[j].script;
+        length = *head - lf::script_head;
+        return head + 1;
+    };
+    std::size_t length;
+    const std::uint8_t* bytes = raw(i, length);
+    if (length == 0 || bytes[0] >= lf::keep_count_limit) {
+        std::memcpy(out, bytes, length);
+        return length;
+    }
+    // Bytes [0, needed) still come from the scripts before.
+    std::size_t needed = bytes[0];
+    const std::size_t total = needed + length - 1;
+    std::memcpy(out + needed, bytes + 1, length - 1);
+    for (std::size_t j = i; needed > 0;) {
+        bytes = raw(--j, length);
+        if (length > 0 && bytes[0] < lf::keep_count_limit) {
+            const std::size_t keep = bytes[0];
+            if (needed > keep) std::memcpy(out + keep, bytes + 1, needed - keep);
+            needed = std::min(needed, keep);
+        } else {
+            std::memcpy(out, bytes, needed);
+            needed = 0;
+        }
+    }
+    return total;
+}
+
+bool same_word(const pron_lexicon& lex, std::size_t i, const std::string& word) {
+    span w = word_of(lex, i);
+    return compare_words(reinterpret_cast<const char*>(w.bytes), w.size, word.data(), word.size()) == 0;
+}
+
+// Every substitute and insert needs its phone byte.
+bool script_complete(span script) {
+    for (std::size_t s = 0; s < script.size;) {
+        std::uint8_t kind = script.bytes[s] & lf::op_kind_mask;
+        if (kind == lf::op_substitute || kind == lf::op_insert) {
+            if (s + 1 >= script.size) return false;
+            s += 2;
+        } else {
+            s += 1;
+        }
+    }
+    return true;
+}
+
+// Decodes the words and checks every entry of LNG-12.bin's data (from byte
+// `first` of lex.data, `size` bytes), so that no lookup has to trust a share
+// count, a keep count or a script length.
+bool decode_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
     lex.entries.clear();
     lex.word_pool.clear();
-    lex.script_pool.clear();
     if (size == 0) return true;
-    if (data[0] != lf::separator) return false;
+    const std::uint8_t* const data = lex.data.data();
+    const std::size_t end_of_data = first + size;
+    if (data[first] != lf::separator) return false;
     if (size == 1) return true;
 
-    const std::size_t separators = static_cast<std::size_t>(std::count(data, data + size, lf::separator));
-    lex.entries.reserve(separators);
+    lex.entries.reserve(static_cast<std::size_t>(std::count(data + first, data + end_of_data, lf::separator)));
     lex.word_pool.reserve(size);
-    lex.script_pool.reserve(size);
 
-    lexicon_entry previous{0, 0, 0, 0};
-    std::size_t pos = 1;
+    std::size_t previous_word = 0, previous_length = 0;
+    // The resolved script of the entry before: the keep counts refer to it.
+    std::uint8_t previous_script[2 * lf::max_script_length];
+    std::size_t previous_script_length = 0;
+    std::size_t pos = first + 1;
     for (;;) {
-        const std::uint8_t* found = static_cast<const std::uint8_t*>(std::memchr(data + pos, lf::separator, size - pos));
-        const std::size_t end = found ? static_cast<std::size_t>(found - data) : size;
+        const auto* found =
+            static_cast<const std::uint8_t*>(std::memchr(data + pos, lf::separator, end_of_data - pos));
+        const std::size_t end = found ? static_cast<std::size_t>(found - data) : end_of_data;
 
         lexicon_entry e;
         e.word_offset = static_cast<std::uint32_t>(lex.word_pool.size());
         std::size_t p = pos;
         if (p < end && data[p] >= lf::share_min && data[p] <= lf::share_max) {
             std::size_t share = 256 - data[p];
-            if (share > previous.word_length) return false;
-            lex.word_pool.append(lex.word_pool, previous.word_offset, share);
+            if (share > previous_length) return false;
+            lex.word_pool.append(lex.word_pool, previous_word, share);
             ++p;
         }
         const std::size_t chars = p;
@@ -94,36 +155,26 @@ bool decode_entries(pron_lexicon& lex, const std::uint8_t* data, std::size_t siz
         lex.word_pool.append(reinterpret_cast<const char*>(data + chars), p - chars);
         const std::size_t word_length = lex.word_pool.size() - e.word_offset;
         if (word_length > max_word_bytes) return false;
-        e.word_length = static_cast<std::uint16_t>(word_length);
 
-        std::size_t length = data[p] - lf::script_head;
-        ++p;
-        if (p + length > end) return false;   // script runs past the entry
-        e.script_offset = static_cast<std::uint32_t>(lex.script_pool.size());
-        if (length > 0 && data[p] < lf::keep_count_limit) {
-            std::size_t keep = data[p];
-            if (keep > previous.script_length) return false;
-            for (std::size_t k = 0; k < keep; ++k) lex.script_pool.push_back(lex.script_pool[previous.script_offset + k]);
-            lex.script_pool.insert(lex.script_pool.end(), data + p + 1, data + p + length);
+        const std::size_t length = data[p] - lf::script_head;
+        if (p + 1 + length > end) return false;   // script runs past the entry
+        if (length > 0 && data[p + 1] < lf::keep_count_limit) {
+            const std::size_t keep = data[p + 1];
+            if (keep > previous_script_length) return false;
+            // keep < 0x40 and length <= 126 fit the buffer.
+            if (length > 1) std::memcpy(previous_script + keep, data + p + 2, length - 1);
+            previous_script_length = keep + length - 1;
         } else {
-            lex.script_pool.insert(lex.script_pool.end(), data + p, data + p + length);
+            if (length > 0) std::memcpy(previous_script, data + p + 1, length);
+            previous_script_length = length;
         }
-        e.script_length = static_cast<std::uint16_t>(lex.script_pool.size() - e.script_offset);
-        // Every substitute and insert needs its phone byte.
-        const std::uint8_t* script = lex.script_pool.data() + e.script_offset;
-        for (std::size_t s = 0; s < e.script_length;) {
-            std::uint8_t kind = script[s] & lf::op_kind_mask;
-            if (kind == lf::op_substitute || kind == lf::op_insert) {
-                if (s + 1 >= e.script_length) return false;
-                s += 2;
-            } else {
-                s += 1;
-            }
-        }
+        if (!script_complete(span{previous_script, previous_script_length})) return false;
+        e.script = static_cast<std::uint32_t>(p);
         lex.entries.push_back(e);
-        previous = e;
+        previous_word = e.word_offset;
+        previous_length = word_length;
 
-        if (end >= size) break;
+        if (end >= end_of_data) break;
         pos = end + 1;
     }
     return true;
@@ -149,13 +200,13 @@ bool prepare_word(const pron_lexicon& lex, const std::string& word, std::string&
 
 // Applies the edit script of entry i to the rule transcription.
 bool apply_script(const pron_lexicon& lex, std::size_t i, phone_string& out) {
-    const lexicon_entry& e = lex.entries[i];
-    const std::uint8_t* script = lex.script_pool.data() + e.script_offset;
+    std::uint8_t bytes[256];
+    const span script{bytes, resolve_script(lex, i, bytes)};
     const phone_string& rule = lex.rule_transcription;
     out.clear();
     std::size_t r = 0, deleted = 0;
-    for (std::size_t s = 0; s < e.script_length;) {
-        std::uint8_t op = script[s];
+    for (std::size_t s = 0; s < script.size;) {
+        std::uint8_t op = script.bytes[s];
         std::size_t position = op & lf::op_position_mask;
         std::uint8_t kind = op & lf::op_kind_mask;
         while (deleted + out.size() < position) {
@@ -165,10 +216,10 @@ bool apply_script(const pron_lexicon& lex, std::size_t i, phone_string& out) {
         if (kind == lf::op_substitute) {
             if (r >= rule.size()) return false;
             ++r;
-            out.push_back(script[s + 1]);
+            out.push_back(script.bytes[s + 1]);
             s += 2;
         } else if (kind == lf::op_insert) {
-            out.push_back(script[s + 1]);
+            out.push_back(script.bytes[s + 1]);
             s += 2;
         } else {
             if (r >= rule.size()) return false;
@@ -212,14 +263,17 @@ int rule_transcription(pron_lexicon& lex, const std::string& upper) {
 }
 
 long any_entry(const pron_lexicon& lex, const std::string& word) {
-    auto it = std::lower_bound(lex.entries.begin(), lex.entries.end(), word,
-                               [&](const lexicon_entry& e, const std::string& w) {
-                                   return compare_words(lex.word_pool.data() + e.word_offset, e.word_length,
-                                                        w.data(), w.size()) < 0;
-                               });
-    if (it == lex.entries.end()) return -1;
-    long i = static_cast<long>(it - lex.entries.begin());
-    return same_word(lex, static_cast<std::size_t>(i), word) ? i : -1;
+    std::size_t low = 0, high = lex.entries.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const span w = word_of(lex, middle);
+        if (compare_words(reinterpret_cast<const char*>(w.bytes), w.size, word.data(), word.size()) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == lex.entries.size()) return -1;
+    return same_word(lex, low, word) ? static_cast<long>(low) : -1;
 }
 
 }  // namespace
@@ -281,12 +335,14 @@ int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::str
         for (std::size_t i = 0; i < lexicon.phone_names.size(); ++i)
             lexicon.phone_index.emplace(lexicon.phone_names[i], static_cast<int>(i));
 
-        if (!read_binary_file(base + "LNG-12.bin", bytes)) return 1;
-        if (bytes.size() < 4) return 1;
-        std::uint64_t size = std::uint64_t(bytes[0]) | std::uint64_t(bytes[1]) << 8 | std::uint64_t(bytes[2]) << 16 |
-                             std::uint64_t(bytes[3]) << 24;
-        if (size > bytes.size() - 4) return 1;
-        if (!decode_entries(lexicon, bytes.data() + 4, static_cast<std::size_t>(size))) return 1;
+        std::vector<std::uint8_t>& data = lexicon.data;
+        if (!read_binary_file(base + "LNG-12.bin", data)) return 1;
+        if (data.size() < 4) return 1;
+        std::uint64_t size = std::uint64_t(data[0]) | std::uint64_t(data[1]) << 8 | std::uint64_t(data[2]) << 16 |
+                             std::uint64_t(data[3]) << 24;
+        // Entry positions are 32-bit.
+        if (size > data.size() - 4 || data.size() > 0xFFFFFFFFu) return 1;
+        if (!decode_entries(lexicon, 4, static_cast<std::size_t>(size))) return 1;
 
         lexicon.has_current_word = false;
         lexicon.current_entry = -1;

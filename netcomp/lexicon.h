@@ -28,11 +28,12 @@ inline constexpr std::size_t transcription_capacity = 3200;
 // "sp" (index = number of names) must stay below it.
 inline constexpr std::size_t max_phone_names = 254;
 
+// One entry of LNG-12.bin. Its word is decoded into pron_lexicon::word_pool
+// (it runs up to the next entry's word); its script stays in the file data
+// and is resolved (keep counts followed back) when the entry is applied.
 struct lexicon_entry {
-    std::uint32_t word_offset;     // into pron_lexicon::word_pool
-    std::uint32_t script_offset;   // into pron_lexicon::script_pool (decoded, keep counts resolved)
-    std::uint16_t word_length;
-    std::uint16_t script_length;
+    std::uint32_t word_offset;
+    std::uint32_t script;   // position of the script head (0x80 + length) in data
 };
 
 struct pron_lexicon {
@@ -41,9 +42,9 @@ struct pron_lexicon {
     int rules_flag = 0;
     std::unique_ptr<phone_set> phones;
 
+    std::vector<std::uint8_t> data;       // LNG-12.bin as read (byte count first)
     std::vector<lexicon_entry> entries;   // in file order (sorted by word)
     std::string word_pool;
-    std::vector<std::uint8_t> script_pool;
 
     std::vector<std::string> phone_names; // LNG-13.bin names, then "sp"
     std::unordered_map<std::string, int> phone_index;

@@ -196,6 +196,15 @@ TEST(Lexicon, DamagedLexiconFailsCleanly) {
         EXPECT_EQ(r.result.status, 1);
     }
 
+    // A keep count that fits: TWO's script becomes the first 2 bytes of ONE's
+    // (insert o at 0) and "insert u at 1": TWO = o u.
+    std::string kept = original;
+    kept.replace(22, 4, std::string("\x83\x02\x81\x02", 4));
+    write_file(kit + "LNG-12.bin", kept);
+    run r = compile("lex-kept", kit, example_grammar);
+    EXPECT_EQ(r.result.out, success);
+    EXPECT_EQ(words_of(r.out_dir + "/boot5503.bin"), words({255, 0, 3, 0, 2}));
+
     // A missing phone list is no error: the boundary phone "sp" is then code 0.
     write_file(kit + "LNG-12.bin", original);
     std::filesystem::remove(kit + "LNG-13.bin");
