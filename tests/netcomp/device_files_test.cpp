@@ -43,7 +43,7 @@ TEST(DeviceFiles, WorkedExampleInBothByteOrders) {
         EXPECT_EQ(r.result.out, success);
         EXPECT_EQ(r.result.err, "");
         EXPECT_EQ(words_of(r.out_dir + "/boot5501.bin", order), example_network);
-        EXPECT_EQ(read_file(r.out_dir + "/boot5502.bin"), "_SIL\nONE\nEND\nTWO\n");
+        EXPECT_EQ(read_file(r.out_dir + "/boot5502.bin"), as_text("_SIL\nONE\nEND\nTWO\n"));
         EXPECT_EQ(words_of(r.out_dir + "/boot5503.bin", order), words({255, 0, 3, 1, 2}));
         EXPECT_EQ(words_of(r.out_dir + "/boot5516.bin", order), words({0, 0, order}));
     }
@@ -121,7 +121,7 @@ TEST(DeviceFiles, NetworkShapes) {
                         c.grammar, c.args);
         EXPECT_EQ(r.result.out, success);
         EXPECT_EQ(r.result.status, 0);
-        EXPECT_EQ(read_file(r.out_dir + "/boot5502.bin"), c.word_list);
+        EXPECT_EQ(read_file(r.out_dir + "/boot5502.bin"), as_text(c.word_list));
         EXPECT_EQ(words_of(r.out_dir + "/boot5503.bin"), c.triphones);
         EXPECT_EQ(words_of(r.out_dir + "/boot5501.bin"), c.network);
     }

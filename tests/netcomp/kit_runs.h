@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 namespace kit_runs {
@@ -99,6 +100,14 @@ inline std::vector<std::uint16_t> words_of(const std::string& path, int byte_ord
         words.push_back(static_cast<std::uint16_t>(byte_order ? (b << 8 | a) : (a << 8 | b)));
     }
     return words;
+}
+
+// A text file as the program writes it: CR LF line ends on Windows.
+inline std::string as_text(const std::string& text) {
+    if (!platform::is_windows) return text;
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return crlf;
 }
 
 // Expected words written with signed values where that reads better.
