@@ -14,20 +14,6 @@ namespace {
 
 namespace lf = lexicon_format;
 
-bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::vector<std::string> split_tokens(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::string> tokens;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        while (i < bytes.size() && is_blank(bytes[i])) ++i;
-        std::size_t start = i;
-        while (i < bytes.size() && !is_blank(bytes[i])) ++i;
-        if (i > start) tokens.emplace_back(reinterpret_cast<const char*>(bytes.data()) + start, i - start);
-    }
-    return tokens;
-}
-
 // Stop consonants expanded into closure and burst.
 const char* closure_of(const std::string& name) {
     static const char* const table[][2] = {{"b", "bcl b"}, {"d", "dcl d"},   {"g", "gcl g"}, {"jh", "dcl jh"},

@@ -140,6 +140,20 @@ bool layout_at(const model_data& model, std::size_t pos, record_layout& l) {
 
 }  // namespace
 
+static bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::vector<std::string> split_tokens(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        while (i < bytes.size() && is_blank(bytes[i])) ++i;
+        std::size_t start = i;
+        while (i < bytes.size() && !is_blank(bytes[i])) ++i;
+        if (i > start) tokens.emplace_back(reinterpret_cast<const char*>(bytes.data()) + start, i - start);
+    }
+    return tokens;
+}
+
 bool read_binary_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     std::FILE* f = std::fopen(path.c_str(), "rb");

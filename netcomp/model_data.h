@@ -56,6 +56,10 @@ struct state_record {
 // Reads a whole file in binary mode. False when it cannot be opened or read.
 bool read_binary_file(const std::string& path, std::vector<std::uint8_t>& bytes);
 
+// The blank-separated tokens of a text file's bytes (blanks as in the "C"
+// locale: space, tab, line feed, vertical tab, form feed, carriage return).
+std::vector<std::string> split_tokens(const std::vector<std::uint8_t>& bytes);
+
 // Readers of the load step; each returns true on success.
 bool read_model_header(model_data& model, const std::string& path);
 bool read_questions(model_data& model, const std::string& path);

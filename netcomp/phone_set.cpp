@@ -10,20 +10,6 @@
 
 namespace {
 
-bool is_blank(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::vector<std::string> split_tokens(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::string> tokens;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        while (i < bytes.size() && is_blank(bytes[i])) ++i;
-        std::size_t start = i;
-        while (i < bytes.size() && !is_blank(bytes[i])) ++i;
-        if (i > start) tokens.emplace_back(reinterpret_cast<const char*>(bytes.data()) + start, i - start);
-    }
-    return tokens;
-}
-
 int attribute_number(const std::string& name) {
     for (int a = 0; a < 4; ++a)
         if (name == phone_set_format::attribute_names[a]) return a;
