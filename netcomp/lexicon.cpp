@@ -66,7 +66,15 @@ std::size_t resolve_script(const pron_lexicon& lex, std::size_t i, std::uint8_t*
     const std::size_t total = needed + length - 1;
     std::memcpy(out + needed, bytes + 1, length - 1);
     for (std::size_t j = i; needed > 0;) {
-        bytes = raw(--j, length);
+        if (--j % script_checkpoint_interval == 0) {
+            // The checkpoint's resolved script is at least as long as any
+            // keep count that refers to it (checked at load).
+            const std::uint8_t* resolved =
+                lex.checkpoint_bytes.data() + lex.checkpoint_offsets[j / script_checkpoint_interval];
+            std::memcpy(out, resolved, needed);
+            break;
+        }
+        bytes = raw(j, length);
         if (length > 0 && bytes[0] < lf::keep_count_limit) {
             const std::size_t keep = bytes[0];
             if (needed > keep) std::memcpy(out + keep, bytes + 1, needed - keep);
@@ -104,6 +112,8 @@ bool script_complete(span script) {
 bool decode_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
     lex.entries.clear();
     lex.word_pool.clear();
+    lex.checkpoint_offsets.clear();
+    lex.checkpoint_bytes.clear();
     if (size == 0) return true;
     const std::uint8_t* const data = lex.data.data();
     const std::size_t end_of_data = first + size;
@@ -155,6 +165,11 @@ bool decode_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
             previous_script_length = length;
         }
         if (!script_complete(span{previous_script, previous_script_length})) return false;
+        if (lex.entries.size() % script_checkpoint_interval == 0) {
+            lex.checkpoint_offsets.push_back(static_cast<std::uint32_t>(lex.checkpoint_bytes.size()));
+            lex.checkpoint_bytes.insert(lex.checkpoint_bytes.end(), previous_script,
+                                        previous_script + previous_script_length);
+        }
         e.script = static_cast<std::uint32_t>(p);
         lex.entries.push_back(e);
         previous_word = e.word_offset;

@@ -28,6 +28,8 @@ inline constexpr std::size_t transcription_capacity = 3200;
 // "sp" (index = number of names) must stay below it.
 inline constexpr std::size_t max_phone_names = 254;
 
+inline constexpr std::size_t script_checkpoint_interval = 64;
+
 // One entry of LNG-12.bin. Its word is decoded into pron_lexicon::word_pool
 // (it runs up to the next entry's word); its script stays in the file data
 // and is resolved (keep counts followed back) when the entry is applied.
@@ -45,6 +47,12 @@ struct pron_lexicon {
     std::vector<std::uint8_t> data;       // LNG-12.bin as read (byte count first)
     std::vector<lexicon_entry> entries;   // in file order (sorted by word)
     std::string word_pool;
+    // Keep counts chain a script to the scripts before it, over thousands of
+    // entries where many words begin alike. The resolved script of every
+    // script_checkpoint_interval-th entry is kept here, so resolving one
+    // script never walks back further than that.
+    std::vector<std::uint32_t> checkpoint_offsets;   // into checkpoint_bytes, one per checkpoint
+    std::vector<std::uint8_t> checkpoint_bytes;
 
     std::vector<std::string> phone_names; // LNG-13.bin names, then "sp"
     std::unordered_map<std::string, int> phone_index;
