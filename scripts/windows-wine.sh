@@ -27,8 +27,8 @@ fi
 {
     flock 9
     if ! wineserver -k0 2>/dev/null; then
-        wineserver -p 60 </dev/null >/dev/null 2>&1
-        wine cmd /c exit </dev/null >/dev/null 2>&1
+        wineserver -p 60 </dev/null >/dev/null 2>&1 9>&-
+        wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
     fi
 } 9>"$WINEPREFIX/.qv-session.lock"
 
