@@ -30,7 +30,7 @@ std::string copy_bytes(const std::string& name) { return std::string("\x00\x01\r
 // A small German vocabulary: magic words KELVIN and HALLO with seven variants
 // each, the exit word MIRENTU, the extension ZAHL (EINS ZWEI DREI).
 std::string make_kit() {
-    const std::string sources = fresh_directory("device-run-kit-sources") + "/";
+    std::map<std::string, std::string> sources;
     const text_list words = {"LICHT", "AN",     "AUS",   "STUFE", "EINS",  "ZWEI",    "DREI",  "MIRENTU",
                              "KELVIN", "KELWIN", "KELVEN", "HELVIN", "KEVIN", "KALVIN", "KELVINO", "KELVA",
                              "HALLO", "HALO",   "HALLU", "HELLO", "HULLO", "HALLE",   "HALLI", "HALLA"};
@@ -45,22 +45,18 @@ std::string make_kit() {
         for (char c : word) lexicon += " " + phone.at(c);
         lexicon += "\n";
     }
-    write_file(sources + "words.txt", word_list);
-    write_file(sources + "lexicon.dict", lexicon);
-    write_file(sources + "phones.txt", "a e i o u l k t s n v h w r d ts f x m\n");
-    write_file(sources + "letters.txt", "A C D E F H I K L M N O R S T U V W Z\n");
-    write_file(sources + "magic.txt",
-               "KELVIN KELWIN KELVEN HELVIN KEVIN KALVIN KELVINO KELVA\n"
-               "HALLO HALO HALLU HELLO HULLO HALLE HALLI HALLA\n");
-    write_file(sources + "extensions.txt", "ZAHL zahl\n");
-    write_file(sources + "zahl.ext", "( EINS | ZWEI | DREI )\n@END\nEINS 1\nZWEI 2\nDREI 3\n");
-    write_file(sources + "model.cfg", "seed = 7\n");
-    for (const auto& [from, to] : card_copies) write_file(sources + "copies/" + from, copy_bytes(from));
-
-    const std::string kit = fresh_directory("device-run-kit") + "/";
-    program_result built = run_program(QV_LANGKIT, {sources, kit});
-    EXPECT_EQ(built.status, 0) << built.err;
-    return kit;
+    sources["words.txt"] = word_list;
+    sources["lexicon.dict"] = lexicon;
+    sources["phones.txt"] = "a e i o u l k t s n v h w r d ts f x m\n";
+    sources["letters.txt"] = "A C D E F H I K L M N O R S T U V W Z\n";
+    sources["magic.txt"] =
+        "KELVIN KELWIN KELVEN HELVIN KEVIN KALVIN KELVINO KELVA\n"
+        "HALLO HALO HALLU HELLO HULLO HALLE HALLI HALLA\n";
+    sources["extensions.txt"] = "ZAHL zahl\n";
+    sources["zahl.ext"] = "( EINS | ZWEI | DREI )\n@END\nEINS 1\nZWEI 2\nDREI 3\n";
+    sources["model.cfg"] = "seed = 7\n";
+    for (const auto& [from, to] : card_copies) sources[std::string("copies/") + from] = copy_bytes(from);
+    return build_language_kit("device-run", sources);
 }
 
 // Word index as the device sees it: 0-based line of the word in

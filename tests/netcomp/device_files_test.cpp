@@ -16,7 +16,7 @@ std::string example_kit(const std::string& name, const std::map<std::string, std
     sources s = example_sources();
     s["lexicon.dict"] = lexicon;
     s["model.cfg"] = model_cfg(tables);
-    return build_kit(name, s);
+    return build_language_kit(name, s);
 }
 
 // The worked example: ( ONE | TWO ) END, silence on, tree mode.
@@ -267,7 +267,7 @@ TEST(DeviceFiles, GeneratedModelLayoutsCompile) {
         s["model.cfg"] = cfg;
         std::string name = "layout" + std::to_string(n++);
         bool eight = std::string(cfg).find("bits = 8") != std::string::npos;
-        run r = compile(name, build_kit(name, s), example_grammar,
+        run r = compile(name, build_language_kit(name, s), example_grammar,
                         {"", "1", "0", "1", "1", eight ? "1" : "0", eight ? "1" : "0", "2"});
         EXPECT_EQ(r.result.out, success);
         EXPECT_EQ(words_of(r.out_dir + "/boot5501.bin"), example_network);
@@ -384,7 +384,7 @@ TEST(DeviceFiles, NetworkBeyondSixteenBitOffsetsIsRefused) {
     }
     s["lexicon.dict"] = lexicon;
     s["model.cfg"] = model_cfg(exact_tables());
-    std::string kit = build_kit("big", s);
+    std::string kit = build_language_kit("big", s);
     run small = compile("big-small", kit, "start( _Entry ).\n_Entry ---> ( " + alternatives + " ) .\n");
     EXPECT_EQ(small.result.out, success);
     run big = compile("big", kit,

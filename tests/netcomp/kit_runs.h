@@ -80,17 +80,6 @@ inline std::string model_cfg(const std::map<std::string, std::string>& tables) {
     return cfg;
 }
 
-// Builds a kit into a fresh directory named after the test; returns its path
-// (with the trailing "/" the driver's language directory has).
-inline std::string build_kit(const std::string& name, const sources& files) {
-    std::string src = fresh_directory(name + "-src");
-    for (const auto& [file, text] : files) write_file(src + "/" + file, text);
-    std::string kit = fresh_directory(name + "-kit");
-    program_result r = run_program(QV_LANGKIT, {src, kit});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return kit + "/";
-}
-
 // The 16-bit words of a file in the given byte order.
 inline std::vector<std::uint16_t> words_of(const std::string& path, int byte_order = 1) {
     std::string bytes = read_file(path);

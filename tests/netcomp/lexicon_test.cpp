@@ -20,7 +20,7 @@ std::string plain_kit(const std::string& name, const std::string& letters = "") 
     s["phones.txt"] = "a b\n";
     s["model.cfg"] = "sets = 2\n";
     if (!letters.empty()) s["letters.txt"] = letters;
-    return build_kit(name, s);
+    return build_language_kit(name, s);
 }
 
 // Letter-to-sound rules: z = "t s", o, t; e is spoken at the start of a word
@@ -103,7 +103,7 @@ TEST(Lexicon, WideLettersAreStoredAsCodes) {
     s["lexicon.dict"] = "\xC4X a\nAB b\nXA a b\n";
     s["phones.txt"] = "a b\n";
     s["model.cfg"] = "sets = 2\n";
-    std::string kit = build_kit("lex-wide", s);
+    std::string kit = build_language_kit("lex-wide", s);
     pron_lexicon lex;
     ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
     EXPECT_EQ(lex.wide_letters, 1);
@@ -118,7 +118,7 @@ TEST(Lexicon, WideLettersAreStoredAsCodes) {
 }
 
 TEST(Lexicon, LetterToSoundRules) {
-    std::string kit = build_kit("lex-rules", rule_sources());
+    std::string kit = build_language_kit("lex-rules", rule_sources());
     pron_lexicon lex;
     ASSERT_EQ(lex_load(lex, kit, "", "", 0), 0);
     expect_lookups(lex, {
@@ -145,7 +145,7 @@ TEST(Lexicon, LetterToSoundRules) {
 
 // The rules through the program: lexicon mode 0, first lexicon pronunciation.
 TEST(Lexicon, RulesThroughTheCompiler) {
-    std::string kit = build_kit("lex-rules-run", rule_sources());
+    std::string kit = build_language_kit("lex-rules-run", rule_sources());
     run r = compile("lex-rules-run", kit, "start( _Entry ).\n_Entry ---> ZOE .\n",
                     {"", "1", "0", "0", "1", "0", "0", "0"});
     EXPECT_EQ(r.result.out, success);
@@ -162,7 +162,7 @@ TEST(Lexicon, RulesThroughTheCompiler) {
 TEST(Lexicon, DamagedLexiconFailsCleanly) {
     sources s = example_sources();
     s["model.cfg"] = model_cfg(exact_tables());
-    std::string kit = build_kit("lex-damaged", s);
+    std::string kit = build_language_kit("lex-damaged", s);
     const std::string original = read_file(kit + "LNG-12.bin");
     ASSERT_EQ(original.size(), 27u);
     ASSERT_EQ(original.substr(4, 4), "\xFF" "END");

@@ -15,7 +15,7 @@ std::string example_kit() {
     static const std::string kit = [] {
         sources s = example_sources();
         s["model.cfg"] = model_cfg(exact_tables());
-        return build_kit("slotgen-example", s);
+        return build_language_kit("slotgen-example", s);
     }();
     return kit;
 }

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #ifdef _WIN32
 #include <process.h>
 #define getpid _getpid
@@ -108,4 +110,13 @@ program_result run_program(const std::string& program, const std::vector<std::st
     r.err = without_carriage_returns(r.err);
 #endif
     return r;
+}
+
+std::string build_language_kit(const std::string& name, const std::map<std::string, std::string>& sources) {
+    std::string src = fresh_directory(name + "-src");
+    for (const auto& [file, text] : sources) write_file(src + "/" + file, text);
+    std::string kit = fresh_directory(name + "-kit");
+    program_result r = run_program(QV_LANGKIT, {src, kit});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return kit + "/";
 }

@@ -2,6 +2,7 @@
 // look at what it printed and wrote.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,9 @@ bool file_exists(const std::string& path);
 // A fresh empty directory below the build tree, removed and recreated on every
 // call with the same name.
 std::string fresh_directory(const std::string& name);
+
+// Writes the source files (name -> content, in the language-kit source
+// format) into a fresh folder <name>-src and builds them with quorvel-langkit
+// into a fresh folder <name>-kit. Returns the kit's path with the trailing "/"
+// of a language directory; a failed build fails the calling test.
+std::string build_language_kit(const std::string& name, const std::map<std::string, std::string>& sources);
