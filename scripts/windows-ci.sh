@@ -51,7 +51,7 @@ configure_and_build() {
 }
 
 run_tests() {
-    local known="$root/tests/windows/known-failures.txt" exclude=() names=()
+    local known="$root/tests/windows/known-failures.txt" exclude=() names=() name reason
     if [[ -f $known ]]; then
         # Lines "TestSuite.TestName  reason"; # starts a comment.
         while read -r name reason; do

@@ -31,7 +31,7 @@ fail() { printf 'windows-deps: error: %s\n' "$*" >&2; exit 1; }
 mkdir -p "$deps" "$prefix/include" "$prefix/lib"
 
 # ---------------------------------------------------------------- packages
-packages=(g++-mingw-w64-x86-64-posix wine wine64 cmake make xz-utils
+packages=(g++-mingw-w64-x86-64-posix wine wine64 cmake make xz-utils python3 util-linux
           googletest libboost-dev libboost-program-options-dev)
 missing=()
 for p in "${packages[@]}"; do
