@@ -9,8 +9,9 @@
 # the first program of a session and keep that program's open files: started
 # from a test, they would hold ctest's output pipe open and ctest would wait
 # for them forever. So they are started here first, with no inherited files,
-# under a lock so that parallel tests start them once; wineserver ends itself
-# after a minute without programs.
+# under a lock so that parallel tests start them once. They keep running
+# after the program: "windows-wine.sh --stop" ends them (scripts/windows-ci.sh
+# does so at its end).
 #
 #   windows-wine.sh PROGRAM.exe ARGS...   run a program
 #   windows-wine.sh --stop                end this prefix's wine session
