@@ -41,3 +41,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
 # compiler the same default (as a system directory: no warnings from Boost).
 set(CMAKE_C_FLAGS_INIT "-isystem \"${QV_WINDOWS_DEPS}/prefix/include\"")
 set(CMAKE_CXX_FLAGS_INIT "-isystem \"${QV_WINDOWS_DEPS}/prefix/include\"")
+
+# Test discovery runs each test program under wine with a 5-second limit; at
+# build time it would compete with the compilers for the CPU, so the tests are
+# listed when ctest starts instead.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -65,7 +65,10 @@ run_tests() {
         regex=$(printf '^%s$|' "${names[@]}" | sed 's/\./\\./g; s/|$//')
         exclude=(-E "$regex")
     fi
-    # Tests share one work area below the build tree: one after the other.
+    # wine's background processes start once, before the first test lists
+    # its cases. Tests share one work area below the build tree: one after the
+    # other.
+    "$root/scripts/windows-wine.sh" cmd /c exit
     ctest --test-dir "$build" --output-on-failure --timeout 600 "${exclude[@]}"
 }
 
