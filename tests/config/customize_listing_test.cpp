@@ -1,10 +1,10 @@
 // The customisation listing (option -u) as a user gets it: the file's bytes,
 // the console output and the exit status of real runs.
-#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "tests/grammar/grammar_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -32,18 +32,7 @@ std::string as_written(std::string text) {
 const std::string sample_listing = read_file(QV_SOURCE_ROOT "/tests/config/customize_listing_sample_kit.txt");
 const std::string option_part = sample_listing.substr(0, sample_listing.find("[__COMMAND:]"));
 
-std::string build_kit(const std::string& work, const std::string& kit) {
-    namespace fs = std::filesystem;
-    const fs::path sources = fs::path(work) / (kit + "-src");
-    fs::create_directories(sources);
-    for (const char* part : {"common", kit.c_str()})
-        fs::copy(fs::path(QV_GRAMMAR_KITS) / part, sources,
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    const std::string language = work + "/" + kit;
-    program_result built = run_program(QV_LANGKIT, {sources.generic_string(), language});
-    EXPECT_EQ(built.status, 0) << built.err;
-    return language;
-}
+using grammar_test::build_kit;
 
 TEST(CustomizeListing, SampleKitListingWithoutConfiguration) {
     const std::string work = fresh_directory("customize-listing-sample");

@@ -50,8 +50,7 @@ inline std::string build_kit(const std::string& work, const std::string& kit) {
     const fs::path kits = fs::path(QV_GRAMMAR_KITS);
     const fs::path sources = fs::path(work) / (kit + "-src");
     fs::create_directories(sources);
-    for (const char* part : {"common", kit.c_str()})
-        fs::copy(kits / part, sources, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const char* part : {"common", kit.c_str()}) copy_tree((kits / part).generic_string(), sources.generic_string());
     const std::string language = (fs::path(work) / kit).generic_string();
     program_result built = run_program(QV_LANGKIT, {sources.generic_string(), language});
     EXPECT_EQ(built.status, 0) << built.out << built.err;

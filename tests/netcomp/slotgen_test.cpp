@@ -47,7 +47,7 @@ TEST(SlotgenProgram, CompilesOrRefusesGrammars) {
         EXPECT_EQ(r.result.status, c.out == success ? 0 : 1) << c.name;
         EXPECT_EQ(r.result.err, "") << c.name;
         if (c.word_list) {
-            EXPECT_EQ(read_file(r.out_dir + "/boot5502.bin"), c.word_list) << c.name;
+            EXPECT_EQ(read_file(r.out_dir + "/boot5502.bin"), as_text(c.word_list)) << c.name;
         } else {
             EXPECT_FALSE(file_exists(r.out_dir + "/boot5502.bin")) << c.name;
         }

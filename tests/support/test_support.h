@@ -20,6 +20,9 @@ program_result run_program(const std::string& program, const std::vector<std::st
 std::string read_file(const std::string& path);     // whole file in binary mode; "" when missing
 void write_file(const std::string& path, const std::string& bytes);  // binary mode, creates parents
 bool file_exists(const std::string& path);
+// Copies the files below directory from into directory to (created when
+// missing), replacing files of the same name.
+void copy_tree(const std::string& from, const std::string& to);
 
 // A fresh empty directory below the build tree, removed and recreated on every
 // call with the same name.
