@@ -65,14 +65,15 @@ void write_file(const std::string& path, const std::string& bytes) {
 bool file_exists(const std::string& path) { return fs::exists(path); }
 
 void copy_tree(const std::string& from, const std::string& to) {
-    // File by file: MinGW's std::filesystem::copy refuses to copy a directory
-    // into an existing one.
+    // File by file, removing what is in the way: MinGW's std::filesystem
+    // refuses to copy a directory into an existing one or over a file.
     for (const auto& entry : fs::recursive_directory_iterator(from)) {
         const fs::path target = fs::path(to) / fs::relative(entry.path(), from);
         if (entry.is_directory()) fs::create_directories(target);
         else {
             fs::create_directories(target.parent_path());
-            fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+            fs::remove(target);
+            fs::copy_file(entry.path(), target);
         }
     }
 }
