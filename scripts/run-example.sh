@@ -5,7 +5,5 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-bash scripts/setup.sh
-cmake -S . -B build
-cmake --build build -j "$(nproc)"
+bash scripts/build.sh
 build/bin/quorvelcompiler -d build/sample-kit -c examples/example.cfg -s SD

@@ -6,8 +6,6 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-bash scripts/setup.sh
-cmake -S . -B build
-cmake --build build -j "$(nproc)"
+bash scripts/build.sh
 cd build
 ctest --output-on-failure
