@@ -27,20 +27,6 @@ text_list config_lines(const std::string& bytes) {
     return lines;
 }
 
-// Runs action in a child process that must end with status; returns what it
-// wrote to standard output.
-std::string output_of_stop(const std::function<void()>& action, int status) {
-    std::string path = fresh_directory("config-file-stop") + "/stdout.txt";
-    EXPECT_EXIT(
-        {
-            std::ofstream capture(path, std::ios::binary);
-            std::cout.rdbuf(capture.rdbuf());
-            action();
-        },
-        testing::ExitedWithCode(status), "");
-    return read_file(path);
-}
-
 TEST(KeyOfLine, TextBeforeTheFirstColonWhenItStartsWithTwoUnderscores) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"__NOISE:", "__NOISE:"},           {"__NOISE: LOUD", "__NOISE:"},
@@ -125,14 +111,14 @@ TEST(ParseSettings, UnknownKeysAndInvalidValuesAreError11) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.file));
         text_list lines = config_lines(c.file);
-        std::string out = output_of_stop([&] { parse_settings(lines); }, 11);
-        EXPECT_EQ(out, "\n  ! Error: " + c.message + "\n EC:11\n\n QuorvelCompiler has is ended with errors.\n");
+        std::string out = exit_output([&] { parse_settings(lines); }, 11);
+        EXPECT_EQ(out, error_block(c.message, 11));
     }
 }
 
 TEST(ValueOfOption, AskingForAnythingButAnOptionKeyIsInternalError106) {
-    std::string out = output_of_stop([] { value_of_option({"__FUZZY:", "7"}, "__FUZZY:"); }, 106);
-    EXPECT_EQ(out, "\n Internal Error\n Please report this bug\n EC:106\n\n QuorvelCompiler has is ended with errors.\n");
+    std::string out = exit_output([] { value_of_option({"__FUZZY:", "7"}, "__FUZZY:"); }, 106);
+    EXPECT_EQ(out, internal_error_block(106));
 }
 
 }  // namespace

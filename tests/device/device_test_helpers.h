@@ -24,29 +24,6 @@ inline std::string table_bytes(const std::vector<std::int32_t>& words) {
     return bytes;
 }
 
-// Runs action in a death-test child whose standard output goes to a file,
-// expects it to end the process with status, and returns what it printed.
-inline std::string exit_output(const std::function<void()>& action, int status) {
-    const std::string capture = fresh_directory("device-exit-capture") + "/out.txt";
-    EXPECT_EXIT(
-        {
-            std::ofstream file(capture, std::ios::binary);
-            std::cout.rdbuf(file.rdbuf());
-            action();
-        },
-        ::testing::ExitedWithCode(status), "");
-    return read_file(capture);
-}
-
-// The closing block every error and internal error ends with.
-inline std::string error_block(const std::string& message, int code) {
-    return "\n  ! Error: " + message + "\n EC:" + std::to_string(code) + "\n\n QuorvelCompiler has is ended with errors.\n";
-}
-inline std::string internal_error_block(int code) {
-    return "\n Internal Error\n Please report this bug\n EC:" + std::to_string(code) +
-           "\n\n QuorvelCompiler has is ended with errors.\n";
-}
-
 // The 25-byte calendar form of a time stamp, "Sun Dec 13 14:00:36 2026\n"
 // (the line end as CR LF where text files have them).
 inline bool is_calendar_stamp(const std::string& stamp) {

@@ -19,18 +19,6 @@ inline std::string preamble() {
            " No warranty for any damage to the user, his computer or system, his programs, its healthy.\n";
 }
 
-inline std::string warning_block(const std::string& message, int code) {
-    return "\n  !!!! Warning !!!!\n  " + message + "\n  WC:" + std::to_string(code) + "\n";
-}
-inline std::string error_block(const std::string& message, int code) {
-    return "\n  ! Error: " + message + "\n EC:" + std::to_string(code) +
-           "\n\n QuorvelCompiler has is ended with errors.\n";
-}
-inline std::string internal_error_block(int code) {
-    return "\n Internal Error\n Please report this bug\n EC:" + std::to_string(code) +
-           "\n\n QuorvelCompiler has is ended with errors.\n";
-}
-
 inline std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 
@@ -133,4 +134,30 @@ std::string build_language_kit(const std::string& name, const std::map<std::stri
     program_result r = run_program(QV_LANGKIT, {src, kit});
     EXPECT_EQ(r.status, 0) << r.err;
     return kit + "/";
+}
+
+std::string warning_block(const std::string& message, int code) {
+    return "\n  !!!! Warning !!!!\n  " + message + "\n  WC:" + std::to_string(code) + "\n";
+}
+
+std::string error_block(const std::string& message, int code) {
+    return "\n  ! Error: " + message + "\n EC:" + std::to_string(code) +
+           "\n\n QuorvelCompiler has is ended with errors.\n";
+}
+
+std::string internal_error_block(int code) {
+    return "\n Internal Error\n Please report this bug\n EC:" + std::to_string(code) +
+           "\n\n QuorvelCompiler has is ended with errors.\n";
+}
+
+std::string exit_output(const std::function<void()>& action, int status) {
+    const std::string capture = fresh_directory("exit-capture") + "/out.txt";
+    EXPECT_EXIT(
+        {
+            std::ofstream file(capture, std::ios::binary);
+            std::cout.rdbuf(file.rdbuf());
+            action();
+        },
+        ::testing::ExitedWithCode(status), "");
+    return read_file(capture);
 }

@@ -2,6 +2,7 @@
 // look at what it printed and wrote.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,3 +34,12 @@ std::string fresh_directory(const std::string& name);
 // into a fresh folder <name>-kit. Returns the kit's path with the trailing "/"
 // of a language directory; a failed build fails the calling test.
 std::string build_language_kit(const std::string& name, const std::map<std::string, std::string>& sources);
+
+// The blocks the diagnostics print, as the user sees them on standard output.
+std::string warning_block(const std::string& message, int code);
+std::string error_block(const std::string& message, int code);
+std::string internal_error_block(int code);
+
+// Runs action in a death-test child whose standard output goes to a file,
+// expects it to end the process with status, and returns what it printed.
+std::string exit_output(const std::function<void()>& action, int status);
