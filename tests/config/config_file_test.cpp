@@ -11,21 +11,13 @@
 
 #include "config/config_file.h"
 #include "config/line_list.h"
+#include "tests/config/read_lines.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using codes = std::vector<std::int32_t>;
 const codes defaults = {-12, 4, 0, 1, 1, 6, 1, 3, 2};
-
-// The configuration file as the driver hands it over.
-text_list config_lines(const std::string& bytes) {
-    std::string path = fresh_directory("config-file") + "/device.cfg";
-    write_file(path, bytes);
-    text_list lines;
-    read_line_list(lines, path, required_file);
-    return lines;
-}
 
 TEST(KeyOfLine, TextBeforeTheFirstColonWhenItStartsWithTwoUnderscores) {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -67,14 +59,14 @@ TEST(ParseSettings, CodesInOptionKeyOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.file));
         settings_listing.clear();
-        EXPECT_EQ(parse_settings(config_lines(c.file)), c.result);
+        EXPECT_EQ(parse_settings(lines_of(c.file)), c.result);
         EXPECT_EQ(settings_listing.size(), 9u);
     }
 }
 
 TEST(ParseSettings, ListingShowsTheValueInEffectAtColumn30) {
     settings_listing.clear();
-    parse_settings(config_lines("__NOISE:\nLOUD\n__DISPLAY:\nNOTHING\n"));
+    parse_settings(lines_of("__NOISE:\nLOUD\n__DISPLAY:\nNOTHING\n"));
     const text_list expected = {
         "__ROOMSIZE:                   4",
         "__NOISE:                      LOUD",
@@ -110,7 +102,7 @@ TEST(ParseSettings, UnknownKeysAndInvalidValuesAreError11) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.file));
-        text_list lines = config_lines(c.file);
+        text_list lines = lines_of(c.file);
         std::string out = exit_output([&] { parse_settings(lines); }, 11);
         EXPECT_EQ(out, error_block(c.message, 11));
     }

@@ -7,17 +7,10 @@
 
 #include "config/line_list.h"
 #include "platform/platform.h"
+#include "tests/config/read_lines.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-text_list read_text(const std::string& bytes) {
-    std::string path = fresh_directory("line-list") + "/input.txt";
-    write_file(path, bytes);
-    text_list lines;
-    read_line_list(lines, path, required_file);
-    return lines;
-}
 
 TEST(ReadLineList, LogicalLines) {
     struct line_case {
@@ -51,7 +44,7 @@ TEST(ReadLineList, LogicalLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
-        EXPECT_EQ(read_text(c.bytes), c.lines);
+        EXPECT_EQ(lines_of(c.bytes), c.lines);
     }
 }
 
