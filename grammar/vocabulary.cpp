@@ -26,7 +26,7 @@
 #include <boost/tokenizer.hpp>
 
 #include "driver/diagnostics.h"
-#include "grammar/scramble.h"
+#include "formats/scramble.h"
 
 text_list extension_list;
 std::map<std::string, std::string> extension_files;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "netcomp/lexicon_format.h"
+#include "formats/lexicon.h"
 #include "netcomp/model_data.h"
 #include "platform/platform.h"
 

@@ -1,5 +1,5 @@
 // The pronunciation lexicon (LNG-12.bin, LNG-13.bin, LNG-14.bin; layout of
-// LNG-12.bin in netcomp/lexicon_format.h).
+// LNG-12.bin in formats/lexicon.h).
 //
 // A pronunciation is an edit script applied to the rule transcription of the
 // word (empty when the letter-to-sound rules are off, then every entry spells

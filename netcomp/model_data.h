@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "netcomp/model_format.h"
+#include "formats/acoustic_model.h"
 
 struct model_data {
     std::array<std::int32_t, model_format::header_words> header = model_format::default_header;

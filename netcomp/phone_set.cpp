@@ -6,7 +6,7 @@
 #include <new>
 
 #include "netcomp/model_data.h"
-#include "netcomp/phone_set_format.h"
+#include "formats/phone_set.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The phone set: letters, phone names with their voicing attributes and one
 // letter-to-sound rule tree per letter (LNG-14.bin, "onewphone.list",
-// "<letter>.olmdtpm"; tree encoding in netcomp/phone_set_format.h).
+// "<letter>.olmdtpm"; tree encoding in formats/phone_set.h).
 //
 // Only lexicon modes without the "no rules" bit create a phone set; the
 // program's own runs never do.

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "grammar/scramble.h"
+#include "formats/scramble.h"
 #include "tests/grammar/grammar_test_support.h"
 
 using namespace grammar_test;

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "grammar/scramble.h"
+#include "formats/scramble.h"
 #include "tests/tools/langkit_support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <set>
 
-#include "grammar/scramble.h"
-#include "netcomp/lexicon_format.h"
+#include "formats/scramble.h"
+#include "formats/lexicon.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;

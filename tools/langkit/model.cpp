@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <set>
 
-#include "netcomp/model_format.h"
+#include "formats/acoustic_model.h"
 #include "tools/langkit/langkit.h"
 
 namespace langkit {

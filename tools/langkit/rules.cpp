@@ -2,14 +2,14 @@
 //
 // rules.txt holds ordered rules per letter; the first rule whose conditions
 // all hold gives the phone. They are compiled into the preorder tree of
-// "<letter>.olmdtpm" (see netcomp/phone_set_format.h): a rule with conditions
+// "<letter>.olmdtpm" (see formats/phone_set.h): a rule with conditions
 // c1..cn becomes nested questions whose no-branches continue with the next
 // rule, and a letter without a matching rule ends in a fail leaf.
 #include <algorithm>
 #include <fstream>
 #include <set>
 
-#include "netcomp/phone_set_format.h"
+#include "formats/phone_set.h"
 #include "tools/langkit/langkit.h"
 
 namespace langkit {
