@@ -2,7 +2,9 @@
 //
 // An option entry is a key line ("__NOISE:") followed by its value word alone
 // on the next logical line. The nine setting codes go into the device's
-// command and settings table in the order of option_keys.
+// command and settings table in the order of option_keys. Sections and
+// entries are found by plain substring search, as the files users have
+// written rely on it.
 #include "config/config_file.h"
 
 #include <algorithm>
@@ -11,9 +13,14 @@
 #include <boost/lexical_cast.hpp>
 #include <boost/tokenizer.hpp>
 
-#include "driver/diagnostics.h"
+#include "diagnostics/diagnostics.h"
+
+namespace config {
 
 namespace {
+
+using diagnostics::failure;
+namespace code = diagnostics::code;
 
 struct option_row {
     const char* key;
@@ -52,8 +59,9 @@ option_table_type build_option_table() {
         }
         table.default_values[row.key] = row.default_value;
     }
-    table.keywords = {"__FUZZY:", "__MAGIC WORD:"};
-    for (int n = 1; n <= 40; ++n) table.keywords.push_back("__COMMAND" + boost::lexical_cast<std::string>(n) + ":");
+    table.keywords = {"__FUZZY:", magic_word_key};
+    for (unsigned n = 1; n <= command_count; ++n)
+        table.keywords.push_back(command_key_stem + boost::lexical_cast<std::string>(n) + ":");
     return table;
 }
 
@@ -64,10 +72,53 @@ bool contains(const text_list& list, const std::string& text) {
 // Width of the key column in the settings listing.
 constexpr std::size_t listing_key_width = 30;
 
+std::size_t find_line_containing(const text_list& lines, const std::string& text, std::size_t from) {
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos) return i;
+    return lines.size();
+}
+
+magic_section find_magic_section(const text_list& lines) {
+    constexpr std::size_t max_magic_words = 2;
+    magic_section section;
+    const std::size_t header = find_line_containing(lines, magic_word_key, 0);
+    if (header == lines.size()) {
+        section.error = failure::error(code::magic_word, "Wrong grammar for Magic Word");
+        return section;
+    }
+    if (header + 1 == lines.size()) {
+        section.error = failure::error(code::magic_word, "Magic Word is missing");
+        return section;
+    }
+    section.first_line = lines[header + 1];
+    const std::size_t end = find_line_containing(lines, command_key_stem, header + 1);
+    if (end - (header + 1) > max_magic_words) {
+        section.error = failure::error(code::magic_word, "Too many Magic Words");
+        return section;
+    }
+    section.words.assign(lines.begin() + static_cast<std::ptrdiff_t>(header + 1),
+                         lines.begin() + static_cast<std::ptrdiff_t>(end));
+    return section;
+}
+
+command_section find_command_section(const text_list& lines, unsigned number) {
+    command_section section;
+    section.key = command_key_stem + std::to_string(number) + ":";
+    const std::size_t header = find_line_containing(lines, section.key, 0);
+    if (header == lines.size()) return section;
+    section.present = true;
+    const std::size_t first = header + 1;
+    std::size_t end = find_line_containing(lines, ":", first);
+    if (end == lines.size() && end - first >= 2) --end;
+    if (first < end)
+        section.phrases.assign(lines.begin() + static_cast<std::ptrdiff_t>(first),
+                               lines.begin() + static_cast<std::ptrdiff_t>(end));
+    return section;
+}
+
 }  // namespace
 
 const option_table_type option_table = build_option_table();
-text_list settings_listing;
 
 std::string key_of_line(const std::string& line) {
     boost::char_separator<char> colon(":");
@@ -80,7 +131,7 @@ std::string key_of_line(const std::string& line) {
 }
 
 std::string value_of_option(const text_list& lines, const std::string& option_key) {
-    if (!contains(option_table.option_keys, option_key)) report_internal_error(code::not_an_option_key);
+    if (!contains(option_table.option_keys, option_key)) throw failure::internal_error(code::not_an_option_key);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].find(option_key) == std::string::npos) continue;
         return i + 1 < lines.size() ? lines[i + 1] : std::string();
@@ -88,28 +139,50 @@ std::string value_of_option(const text_list& lines, const std::string& option_ke
     return "";
 }
 
-std::vector<std::int32_t> parse_settings(const text_list& lines) {
+settings parse_settings(const text_list& lines) {
     for (const auto& line : lines) {
         std::string key = key_of_line(line);
         if (!key.empty() && !contains(option_table.keywords, key) && !contains(option_table.option_keys, key))
-            report_error(code::unknown_option, "Unkown Option or Keyword >" + line + "<");
+            throw failure::error(code::unknown_option, "Unkown Option or Keyword >" + line + "<");
     }
 
-    std::vector<std::int32_t> codes;
+    settings result;
     for (const auto& key : option_table.option_keys) {
         std::string value = value_of_option(lines, key);
         if (!value.empty()) {
             if (!contains(option_table.permitted_values.at(key), value))
-                report_error(code::unknown_option, "Value is not valid >" + value + "< of Option key >" + key + "<");
+                throw failure::error(code::unknown_option,
+                                     "Value is not valid >" + value + "< of Option key >" + key + "<");
         } else {
             auto fallback = option_table.default_values.find(key);
-            if (fallback == option_table.default_values.end()) report_internal_error(code::option_without_default);
+            if (fallback == option_table.default_values.end())
+                throw failure::internal_error(code::option_without_default);
             value = fallback->second;
         }
         std::string listing_line = key;
         if (listing_line.size() < listing_key_width) listing_line.append(listing_key_width - listing_line.size(), ' ');
-        settings_listing.push_back(listing_line + value);
-        codes.push_back(option_table.setting_codes.at(key + value));
+        result.listing.push_back(listing_line + value);
+        result.codes.push_back(option_table.setting_codes.at(key + value));
     }
-    return codes;
+    return result;
 }
+
+const settings& configuration::checked_settings() const {
+    if (settings_error) throw *settings_error;
+    return *settings_in_effect;
+}
+
+configuration parse_configuration(text_list lines) {
+    configuration parsed;
+    parsed.lines = std::move(lines);
+    parsed.magic = find_magic_section(parsed.lines);
+    for (unsigned n = 1; n <= command_count; ++n) parsed.commands[n - 1] = find_command_section(parsed.lines, n);
+    try {
+        parsed.settings_in_effect = parse_settings(parsed.lines);
+    } catch (const failure& wrong) {
+        parsed.settings_error = wrong;
+    }
+    return parsed;
+}
+
+}  // namespace config

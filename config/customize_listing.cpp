@@ -4,25 +4,22 @@
 #include "config/customize_listing.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <iostream>
 
 #include "config/config_file.h"
-#include "driver/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 
-void open_listing(const std::string& path, std::ofstream& stream) {
-    stream.open(path, std::ios::out | std::ios::trunc);  // text mode: CR LF line ends on Windows
-    std::cout << "\n Generating file for possible Options >" << path << "<" << std::endl;
-    if (!stream.is_open()) {
-        std::cerr << "File : \"" << path << " \" can not be opened" << std::endl;
-        std::exit(12);
-    }
+namespace config {
+
+std::ofstream open_listing(const std::string& path) {
+    std::ofstream stream(path, std::ios::out | std::ios::trunc);  // text mode: CR LF line ends on Windows
+    if (!stream.is_open()) throw diagnostics::failure::listing_not_opened(path);
+    return stream;
 }
 
 void write_version_section(std::ostream& stream) {
     stream << "[Version]" << std::endl;
-    stream << "Compiler:" << program_name << std::endl;
-    stream << "Version  :" << program_version << std::endl;
+    stream << "Compiler:" << diagnostics::program_name << std::endl;
+    stream << "Version  :" << diagnostics::program_version() << std::endl;
     for (const std::string& key : option_table.option_keys) {
         stream << "[" << key << "]" << std::endl;
         auto values = option_table.permitted_values.find(key);
@@ -30,7 +27,7 @@ void write_version_section(std::ostream& stream) {
             for (const std::string& value : values->second) stream << value << '\n';
         auto default_value = option_table.default_values.find(key);
         if (default_value == option_table.default_values.end())
-            report_internal_error(code::option_without_default);
+            throw diagnostics::failure::internal_error(diagnostics::code::option_without_default);
         stream << "DEFAULT:" << default_value->second << std::endl;
     }
 }
@@ -45,3 +42,5 @@ void write_word_section(std::ostream& stream, const std::string& heading, text_l
     stream << "[" << heading << "]" << std::endl;
     for (const std::string& word : words) stream << word << '\n';
 }
+
+}  // namespace config

@@ -6,11 +6,15 @@
 #include <ostream>
 #include <string>
 
-#include "driver/run_settings.h"
+#include "config/line_list.h"
 
-// Opens the listing; prints the progress line; exits with status 12 when the
-// file cannot be created.
-void open_listing(const std::string& path, std::ofstream& stream);
+namespace config {
+
+// Opens (truncates) the listing in text mode; throws
+// diagnostics::failure::listing_not_opened (status 12) when it cannot.
+std::ofstream open_listing(const std::string& path);
 void write_version_section(std::ostream& stream);
 void write_word_section(std::ostream& stream, const std::string& heading, text_list words,
                         const text_list& exclusions);
+
+}  // namespace config

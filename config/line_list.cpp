@@ -9,10 +9,8 @@
 #include "config/line_list.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 
 // Spirit's character parsers return an empty optional on a mismatch, which
 // GCC's flow analysis takes for a read of uninitialised memory when the code
@@ -27,9 +25,14 @@
 #pragma GCC diagnostic pop
 #endif
 
-#include "driver/diagnostics.h"
+#include "diagnostics/diagnostics.h"
+
+namespace config {
 
 namespace {
+
+using diagnostics::failure;
+namespace code = diagnostics::code;
 
 // The six blanks of the "C" locale; bytes from 128 upwards are never blanks
 // (std::isspace on a negative char would be undefined, so we test ourselves).
@@ -63,11 +66,6 @@ bool read_physical_line(std::istream& in, std::string& line) {
     return true;
 }
 
-[[noreturn]] void report_missing(const std::string& path) {
-    std::cerr << "File : \"" << path << " \" not found" << std::endl;
-    std::exit(2);
-}
-
 const char* const long_break_message =
     "Line break with exact two Zeilenumbruch mit exakt zwei >\\<-Zeichen am Ende (Leerzeichen beachten)";
 const char* const short_break_message = "Line break with two >\\<-characters at the end";
@@ -82,48 +80,48 @@ std::string trim_blanks(const std::string& text) {
     return text.substr(first, last - first);
 }
 
-void read_line_list(text_list& list, const std::string& path, int mode) {
+std::string upper_case(std::string text) {
+    for (auto& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+text_list read_line_list(const std::string& path, file_mode mode) {
     std::error_code ec;
     // A directory opens like a file on some systems but cannot be read.
     bool is_directory = std::filesystem::is_directory(path, ec);
     std::ifstream in;
     if (!is_directory) in.open(path, std::ios::in | std::ios::binary);
-    if (is_directory || !in.is_open()) {
-        if (mode == optional_file) return;
-        report_missing(path);
-    }
+    // Lines read before a read failure of an optional file are dropped with it.
+    auto unreadable = [&]() -> text_list {
+        if (mode == file_mode::optional) return {};
+        throw failure::file_not_found(path);
+    };
+    if (is_directory || !in.is_open()) return unreadable();
 
     text_list lines;
     std::string current;
     while (!in.eof()) {
-        if (!read_physical_line(in, current)) {
-            if (mode == optional_file) return;
-            report_missing(path);
-        }
+        if (!read_physical_line(in, current)) return unreadable();
         std::string logical = current;
         if (!current.empty()) {
             std::size_t e = last_non_blank(logical);
             if (is_comment_line(logical)) continue;
             while (backslash_at(logical, e) && !in.eof()) {
                 if (e != logical.size() - 1 || e == 0)
-                    report_error(code::line_break, std::string(long_break_message) + " in >" + current + "<");
+                    throw failure::error(code::line_break, std::string(long_break_message) + " in >" + current + "<");
                 if (logical[e - 1] != '\\')
-                    report_error(code::line_break, std::string(short_break_message) + " in >" + current + "<");
+                    throw failure::error(code::line_break, std::string(short_break_message) + " in >" + current + "<");
                 logical.erase(logical.size() - 2);
-                if (!read_physical_line(in, current)) {
-                    if (mode == optional_file) return;
-                    report_missing(path);
-                }
+                if (!read_physical_line(in, current)) return unreadable();
                 logical += current;
                 e = last_non_blank(logical);
             }
         }
         std::string trimmed = trim_blanks(logical);
-        if (!trimmed.empty()) lines.push_back(std::move(trimmed));
+        if (!trimmed.empty()) lines.push_back(upper_case(std::move(trimmed)));
     }
-
-    list.insert(list.end(), lines.begin(), lines.end());
-    for (auto& entry : list)
-        for (auto& c : entry)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return lines;
 }
+
+}  // namespace config

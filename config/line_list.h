@@ -4,14 +4,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "driver/run_settings.h"
+namespace config {
 
-inline constexpr int required_file = 0;
-inline constexpr int optional_file = 1;
+using text_list = std::vector<std::string>;
 
-// Appends the logical lines of the file to list, then upper-cases the whole
-// list. A missing required file prints "File : \"path \" not found" on
-// standard error and exits with status 2; malformed continuations are error 4.
-void read_line_list(text_list& list, const std::string& path, int mode);
+enum class file_mode { required, optional };
+
+// The logical lines of the file, upper-cased. A missing or unreadable
+// required file throws diagnostics::failure::file_not_found (status 2); an
+// optional one gives no lines. Malformed continuations are error 4, in both
+// modes.
+text_list read_line_list(const std::string& path, file_mode mode);
 std::string trim_blanks(const std::string& text);
+// ASCII letters a to z become A to Z; every other byte stays.
+std::string upper_case(std::string text);
+
+}  // namespace config

@@ -22,23 +22,29 @@
 #include <cstdio>
 #include <map>
 
-#include "config/config_file.h"
 #include "device/device_image.h"
-#include "driver/diagnostics.h"
-#include "grammar/vocabulary.h"
+
+namespace device {
 
 namespace {
 
-constexpr std::int32_t command_count = 40;
+using diagnostics::failure;
+namespace code = diagnostics::code;
+
+constexpr std::int32_t command_count = static_cast<std::int32_t>(config::command_count);
 constexpr std::size_t max_words = 5;  // words per command entry and per variant group
 constexpr std::int32_t empty_place = 0xFFFF;
-constexpr std::int32_t first_extension = 256;
+constexpr std::int32_t first_extension = grammar::first_extension_id;
+// The device's training table: no option switches it on, but the header
+// keeps its place.
+constexpr std::int32_t training_flag = 0;
 
-// One open table file; any failed write or close ends the run with error 22.
+// One open table file; any failed write or close is error 22. A file left
+// behind by an error keeps the sections written before it.
 class table_file {
 public:
     explicit table_file(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-        if (file_ == nullptr) report_not_written(path_);
+        if (file_ == nullptr) throw not_written(path_);
     }
     table_file(const table_file&) = delete;
     table_file& operator=(const table_file&) = delete;
@@ -48,13 +54,13 @@ public:
 
     void word(std::int32_t value) {
         const auto low = static_cast<std::uint16_t>(value);
-        if (std::fputc(low & 0xFF, file_) == EOF || std::fputc(low >> 8, file_) == EOF) report_not_written(path_);
+        if (std::fputc(low & 0xFF, file_) == EOF || std::fputc(low >> 8, file_) == EOF) throw not_written(path_);
     }
 
     void close() {
         std::FILE* file = file_;
         file_ = nullptr;
-        if (std::fclose(file) != 0) report_not_written(path_);
+        if (std::fclose(file) != 0) throw not_written(path_);
     }
 
 private:
@@ -75,40 +81,43 @@ std::int32_t device_number(std::int32_t phrase_number, const word_number_map& wo
     if (phrase_number >= first_extension) return phrase_number;
     auto word = std::find_if(word_ids.begin(), word_ids.end(),
                              [phrase_number](const auto& entry) { return entry.second == phrase_number; });
-    if (word == word_ids.end()) report_internal_error(code::device_number);
+    if (word == word_ids.end()) throw failure::internal_error(code::device_number);
     auto found = word_index.find(word->first);
-    if (found == word_index.end()) report_internal_error(code::device_number);
+    if (found == word_index.end()) throw failure::internal_error(code::device_number);
     return found->second;
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> extension_pairs(std::int32_t e,
+                                                                   const grammar::extension_store& extensions,
                                                                    const word_number_map& word_index) {
+    const text_list& list = extensions.loaded_list();
     const std::int64_t k = static_cast<std::int64_t>(e) - first_extension;
-    if (k < 0 || k >= static_cast<std::int64_t>(extension_list.size()))
-        report_internal_error(code::extension_number);
-    const std::string& name = extension_list[static_cast<std::size_t>(k)];
-    if (extension_tokens.find(name) == extension_tokens.end()) report_internal_error(code::extension_store);
-    auto values = extension_values.find(name);
-    if (values == extension_values.end()) report_internal_error(code::extension_values);
+    if (k < 0 || k >= static_cast<std::int64_t>(list.size())) throw failure::internal_error(code::extension_number);
+    const std::string& name = list[static_cast<std::size_t>(k)];
+    if (extensions.tokens(name) == nullptr) throw failure::internal_error(code::extension_store);
+    const grammar::extension_value_map* values = extensions.values(name);
+    if (values == nullptr) throw failure::internal_error(code::extension_values);
 
     std::map<std::int32_t, std::int32_t> by_index;  // a later word with the same index replaces
-    for (const auto& [spoken, value] : values->second) {
+    for (const auto& [spoken, value] : *values) {
         auto index = word_index.find(spoken);
-        if (index == word_index.end()) report_internal_error(code::extension_values);
+        if (index == word_index.end()) throw failure::internal_error(code::extension_values);
         by_index[index->second] = value;
     }
     return {by_index.begin(), by_index.end()};
 }
 
-void write_command_table(const std::string& directory, const std::string& file_name, const text_list& entry_words,
-                         const magic_table& magic_word_table, const word_number_map& word_ids,
-                         word_number_map& word_index, const phrase_id_lists& phrase_ids, bool trainer_flag,
-                         const text_list& config_lines, const text_list& /*found_exit_words*/,
-                         const text_list& magic_words) {
+void write_command_table(const std::string& directory, const std::string& file_name, command_table_input input) {
+    const text_list& entry_words = input.entry_words;
+    const magic_table& magic_word_table = input.magic_word_table;
+    const word_number_map& word_ids = input.word_ids;
+    word_number_map& word_index = input.word_index;
+    const phrase_id_lists& phrase_ids = input.phrase_ids;
+    const text_list& magic_words = input.magic_words;
     table_file out(directory + "/" + file_name);
 
     // 1 header
-    for (std::int32_t value : {command_count, 1, static_cast<std::int32_t>(max_words), trainer_flag ? 1 : 0, 0, 1})
+    for (std::int32_t value : {command_count, 1, static_cast<std::int32_t>(max_words), training_flag, 0, 1})
         out.word(value);
 
     // 2 magic words
@@ -130,7 +139,8 @@ void write_command_table(const std::string& directory, const std::string& file_n
     }
 
     // 4 commands
-    if (phrase_ids.size() != static_cast<std::size_t>(command_count)) report_internal_error(code::phrase_list_count);
+    if (phrase_ids.size() != static_cast<std::size_t>(command_count))
+        throw failure::internal_error(code::phrase_list_count);
     struct extension_command {
         std::int32_t command;
         std::int32_t extension;
@@ -141,7 +151,7 @@ void write_command_table(const std::string& directory, const std::string& file_n
     std::vector<std::int32_t> distinct_extensions;
     for (std::int32_t i = 0; i < command_count; ++i) {
         const auto& ids = phrase_ids[static_cast<std::size_t>(i)];
-        if (ids.size() > max_words) report_internal_error(code::command_too_long);
+        if (ids.size() > max_words) throw failure::internal_error(code::command_too_long);
         auto extension = std::find_if(ids.begin(), ids.end(), [](std::int32_t id) { return id >= first_extension; });
         if (extension == ids.end()) {
             std::vector<std::int32_t> numbers;
@@ -172,7 +182,7 @@ void write_command_table(const std::string& directory, const std::string& file_n
     // 6 extension values
     out.word(static_cast<std::int32_t>(distinct_extensions.size()));
     for (std::int32_t e : distinct_extensions) {
-        auto pairs = extension_pairs(e, word_index);
+        auto pairs = extension_pairs(e, input.extensions, word_index);
         out.word(e);
         out.word(static_cast<std::int32_t>(pairs.size()));
         for (const auto& pair : pairs) out.word(pair.first);
@@ -180,7 +190,9 @@ void write_command_table(const std::string& directory, const std::string& file_n
     }
 
     // 7 settings, 8 fuzzy
-    for (std::int32_t setting : parse_settings(config_lines)) out.word(setting);
-    out.word(fuzzy_level);
+    for (std::int32_t setting : input.configuration.checked_settings().codes) out.word(setting);
+    out.word(input.fuzzy_level);
     out.close();
 }
+
+}  // namespace device

@@ -7,27 +7,17 @@
 #include <iterator>
 #include <system_error>
 
-#include "config/config_file.h"
 #include "device/device_image.h"
-#include "driver/diagnostics.h"
+#include "formats/card_files.h"
+#include "formats/language_files.h"
 #include "platform/platform.h"
+
+namespace device {
 
 namespace {
 
-struct language_copy {
-    const char* source;  // in the source directory
-    const char* target;  // in the SD-card directory
-};
-
-// Copy order; the information text goes into "boot5500.bin" right after the
-// second copy.
-constexpr language_copy language_copies[] = {
-    {"LNG-15.bin", "boot5524.bin"}, {"LNG-0.bin", "boot5500.bin"},  {"LNG-16.bin", "boot5517.bin"},
-    {"LNG-17.bin", "boot5518.bin"}, {"LNG-18.bin", "boot5519.bin"}, {"LNG-19.bin", "boot5520.bin"},
-    {"LNG-20.bin", "boot5505.bin"}, {"LNG-40.bin", "boot5523.bin"},
-};
-constexpr std::size_t copies_before_text = 2;
-constexpr const char* information_file = "boot5500.bin";
+using diagnostics::failure;
+namespace code = diagnostics::code;
 
 const std::string dashed_line(53, '-');
 
@@ -51,7 +41,7 @@ std::string time_stamp() {
 // the card refuses ends the run with error 22.
 void text_line(std::ofstream& stream, const std::string& path, const std::string& text) {
     stream << text << std::endl;
-    if (!stream) report_not_written(path);
+    if (!stream) throw not_written(path);
 }
 
 void listing_lines(std::ofstream& stream, const text_list& lines) {
@@ -63,8 +53,8 @@ void listing_lines(std::ofstream& stream, const text_list& lines) {
 
 }  // namespace
 
-void report_not_written(const std::string& path) {
-    report_error(code::file_not_written, "File : \"" + path + " \" can not be written");
+failure not_written(const std::string& path) {
+    return failure::error(code::file_not_written, "File : \"" + path + " \" can not be written");
 }
 
 void make_sd_card_directory(const std::string& directory) {
@@ -72,17 +62,17 @@ void make_sd_card_directory(const std::string& directory) {
     std::error_code ignored;
     // A regular file of that name is not a directory the files can go into.
     if (!made || !std::filesystem::is_directory(directory, ignored))
-        report_error(code::make_dir, " Couldnot make dir" + directory + "or no access rights, needed for Quorvel");
+        throw failure::error(code::make_dir, " Couldnot make dir" + directory + "or no access rights, needed for Quorvel");
 }
 
 void copy_file(const std::string& source, const std::string& target) {
     const std::string not_found = "File : \"" + source + " \" not found\n";
     std::FILE* in = std::fopen(source.c_str(), "rb");
-    if (in == nullptr) report_error(code::file_missing, not_found);
+    if (in == nullptr) throw failure::error(code::file_missing, not_found);
     std::FILE* out = std::fopen(target.c_str(), "wb");
     if (out == nullptr) {
         std::fclose(in);
-        report_not_written(target);
+        throw not_written(target);
     }
     char buffer[65536];
     std::size_t got;
@@ -90,59 +80,63 @@ void copy_file(const std::string& source, const std::string& target) {
         if (std::fwrite(buffer, 1, got, out) != got) {
             std::fclose(in);
             std::fclose(out);
-            report_not_written(target);
+            throw not_written(target);
         }
     }
     // A source that opens but cannot be read (a directory, say) is as good as missing.
     bool unreadable = std::ferror(in) != 0;
     std::fclose(in);
     bool unwritten = std::fclose(out) != 0;
-    if (unreadable) report_error(code::file_missing, not_found);
-    if (unwritten) report_not_written(target);
+    if (unreadable) throw failure::error(code::file_missing, not_found);
+    if (unwritten) throw not_written(target);
 }
 
-void write_settings_listing(std::ofstream& stream) {
-    if (!stream.is_open()) report_internal_error(code::settings_stream);
+void write_settings_listing(std::ofstream& stream, const text_list& settings_listing) {
+    if (!stream.is_open()) throw failure::internal_error(code::settings_stream);
     listing_lines(stream, settings_listing);
 }
 
-void write_recognition_listing(std::ofstream& stream) {
-    if (!stream.is_open()) report_internal_error(code::recognition_stream);
+void write_recognition_listing(std::ofstream& stream, const text_list& recognition_listing) {
+    if (!stream.is_open()) throw failure::internal_error(code::recognition_stream);
     listing_lines(stream, recognition_listing);
 }
 
-void write_sd_card_files(const std::string& source_directory, const std::string& directory) {
+void write_sd_card_files(const std::string& source_directory, const std::string& directory,
+                         const information_text& information) {
+    using formats::card_copies;
     make_sd_card_directory(directory);
-    for (std::size_t i = 0; i < copies_before_text; ++i)
-        copy_file(source_directory + language_copies[i].source, directory + language_copies[i].target);
+    for (std::size_t i = 0; i < formats::copies_before_information_text; ++i)
+        copy_file(source_directory + card_copies[i].source, directory + card_copies[i].target);
 
     const std::string stamp = time_stamp();
-    const std::string path = directory + information_file;
+    const std::string path = directory + formats::information_file;
     // Text mode: the Windows build gets CR LF line ends in the information text.
     std::ofstream text(path, std::ios::out | std::ios::app);
-    if (!text.is_open()) report_not_written(path);
+    if (!text.is_open()) throw not_written(path);
 
     text_line(text, path, "\n\n" + dashed_line);
     text_line(text, path, " User specific");
-    text_line(text, path, "   Tool      : " + program_name);
-    text_line(text, path, "   Version   : " + program_version);
+    text_line(text, path, std::string("   Tool      : ") + diagnostics::program_name);
+    text_line(text, path, "   Version   : " + diagnostics::program_version());
     text_line(text, path, "   compiled  : " + stamp);
-    text_line(text, path, "   fuzzy     : " + std::to_string(fuzzy_given));
+    text_line(text, path, "   fuzzy     : " + std::to_string(information.fuzzy_given));
     text_line(text, path, dashed_line + "\n\n");
     text_line(text, path, dashed_line);
     text_line(text, path, " User Settings ");
-    write_settings_listing(text);
-    if (!text) report_not_written(path);
+    write_settings_listing(text, information.settings_listing);
+    if (!text) throw not_written(path);
     text_line(text, path, dashed_line + "\n\n");
     text_line(text, path, dashed_line);
     text_line(text, path, " Speech Recognition ");
-    write_recognition_listing(text);
-    if (!text) report_not_written(path);
+    write_recognition_listing(text, information.recognition_listing);
+    if (!text) throw not_written(path);
     text_line(text, path, dashed_line);
 
-    for (std::size_t i = copies_before_text; i < std::size(language_copies); ++i)
-        copy_file(source_directory + language_copies[i].source, directory + language_copies[i].target);
+    for (std::size_t i = formats::copies_before_information_text; i < std::size(card_copies); ++i)
+        copy_file(source_directory + card_copies[i].source, directory + card_copies[i].target);
 
     text.close();
-    if (text.fail()) report_not_written(path);
+    if (text.fail()) throw not_written(path);
 }
+
+}  // namespace device

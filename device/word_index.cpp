@@ -1,10 +1,18 @@
-// Word index: the network compiler's word list "boot5502.bin" read back, one
-// word per line, so that the table writer can give every word the line number
-// the device's recogniser reports for it.
+// Word index: the network compiler's word list, one word per line, so that
+// the table writer can give every word the line number the device's
+// recogniser reports for it. A run takes the list from the network compiler;
+// a card written earlier has it as "boot5502.bin".
 #include <cstdio>
 
 #include "device/device_image.h"
-#include "driver/diagnostics.h"
+#include "formats/card_files.h"
+
+namespace device {
+
+namespace {
+using diagnostics::failure;
+namespace code = diagnostics::code;
+}  // namespace
 
 long file_size(std::FILE* file) {
     if (std::fseek(file, 0, SEEK_END) != 0) {
@@ -16,16 +24,23 @@ long file_size(std::FILE* file) {
     return size;
 }
 
-void read_word_index(const std::string& directory, word_number_map& word_index) {
-    const std::string path = directory + "/" + "boot5502.bin";
+word_number_map make_word_index(const std::vector<std::string>& word_list) {
+    word_number_map word_index;
+    std::int32_t line_number = 0;
+    for (const std::string& word : word_list) word_index[word] = line_number++;  // the last occurrence wins
+    return word_index;
+}
+
+word_number_map read_word_index(const std::string& directory) {
+    const std::string path = directory + "/" + formats::word_list_card_file;
     // The word list is a text file; text mode drops the CRs of a Windows build.
     std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) report_internal_error(code::word_index_missing);
+    if (file == nullptr) throw failure::internal_error(code::word_index_missing);
 
     long size = file_size(file);
     if (size < 0) {
         std::fclose(file);
-        report_internal_error(code::word_index_missing);
+        throw failure::internal_error(code::word_index_missing);
     }
     // Read up to size bytes in pieces: text mode may deliver fewer, and a
     // bogus size must not turn into one huge allocation.
@@ -41,9 +56,9 @@ void read_word_index(const std::string& directory, word_number_map& word_index) 
     }
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (failed) report_internal_error(code::word_index_missing);
+    if (failed) throw failure::internal_error(code::word_index_missing);
 
-    std::int32_t line_number = 0;
+    std::vector<std::string> words;
     std::size_t start = 0;
     while (start < data.size()) {
         std::size_t end = data.find('\n', start);
@@ -51,8 +66,10 @@ void read_word_index(const std::string& directory, word_number_map& word_index) 
         std::string text = data.substr(start, end - start);
         std::size_t nul = text.find('\0');
         if (nul != std::string::npos) text.resize(nul);
-        word_index[text] = line_number;  // the last occurrence wins
-        ++line_number;
+        words.push_back(std::move(text));
         start = end + 1;
     }
+    return make_word_index(words);
 }
+
+}  // namespace device

@@ -1,17 +1,17 @@
 // The run sequence: banner, command line, vocabulary, optional customisation
 // listing, configuration, grammar text, network compiler, command/settings
-// table, summary, SD-card file set, closing line. The first error of any
-// stage ends the process with its code.
+// table, summary, SD-card file set, closing line. The stages return values
+// and throw diagnostics::failure; the first failure ends the run here.
 #include "driver/driver.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <exception>
 #include <fstream>
 #include <iostream>
 #include <limits>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include <boost/lexical_cast.hpp>
 #include <boost/program_options.hpp>
@@ -20,17 +20,21 @@
 #include "config/customize_listing.h"
 #include "config/line_list.h"
 #include "device/device_image.h"
-#include "driver/diagnostics.h"
+#include "formats/card_files.h"
+#include "diagnostics/diagnostics.h"
 #include "grammar/grammar_writer.h"
 #include "grammar/vocabulary.h"
-#include "netcomp/slotgen.h"
-#include "platform/platform.h"
+#include "netcomp/netcomp.h"
 
-std::function<void()> grammar_ready_hook;
+namespace driver {
 
 namespace {
 
 namespace po = boost::program_options;
+using config::text_list;
+using diagnostics::failure;
+using diagnostics::program_name;
+namespace code = diagnostics::code;
 
 // Status of a command line the options library refuses.
 constexpr int option_error_status = 3;
@@ -38,6 +42,20 @@ constexpr int option_error_status = 3;
 // The maker's notice that closes every successful run.
 const char* const maker_rights = "(c) 2026 The QuorvelCompiler developers";
 const char* const maker_address = "https://quorvel.example.org";
+
+// Everything the command line asks for.
+struct run_options {
+    std::string source_dir;           // ends in "/" once given
+    std::string config_path;
+    bool config_missing = true;
+    std::string grammar_path = "quorvel.grm";  // only named to the network compiler; no file is written
+    std::string sdcard_path = "SD";
+    std::string showcustomize_path;
+    std::int32_t fuzzy_given = 0;     // shown in the summary and the information text
+    grammar::grammar_options grammar;  // fuzzy level 3 unless -z gives one
+    bool show_usage = false;
+    bool with_option_listing = false;
+};
 
 std::string lower_case(std::string text) {
     for (auto& c : text)
@@ -49,16 +67,6 @@ void print_closing_line() {
     std::cout << "\n\n " << program_name << " has been sucessfully ended" << std::endl;
     std::cout << "\n " << maker_rights << " \n " << maker_address << "\n";
 }
-
-// What the command line asks for besides the program-wide run settings.
-struct command_line {
-    std::string config_path;
-    bool config_missing = true;
-    std::string grammar_path = "quorvel.grm";
-    std::string sdcard_path = "SD";
-    bool show_usage = false;
-    bool with_option_listing = false;
-};
 
 // The fuzzy level is an unsigned number that must also fit the signed 32-bit
 // level of the grammar writer. The conversion of the options library would
@@ -80,6 +88,9 @@ void validate(boost::any& result, const std::vector<std::string>& texts, fuzzy_v
 
 po::options_description option_descriptions() {
     po::options_description options("Options", 80);
+    // -m and -f name the commands of the device's training mode, which this
+    // compiler does not build; they are accepted so that existing command
+    // lines keep working, and nothing reads their values.
     options.add_options()
         ("help,h", "produce help message")
         ("source,d", po::value<std::string>(), "'arg'= path to LNG-NN.bin files")
@@ -98,46 +109,40 @@ po::options_description option_descriptions() {
     return options;
 }
 
-// Parses the command line and settles the run settings. Throws what the
-// options library throws.
-command_line evaluate_options(int argc, const char* const* argv, const po::options_description& options) {
+// The option phase. Throws what the options library throws.
+run_options evaluate_options(int argc, const char* const* argv, const po::options_description& options) {
     po::variables_map values;
     po::store(po::parse_command_line(argc, argv, options), values);
     po::notify(values);
 
-    command_line line;
+    run_options run;
     if (values.count("config")) {
-        line.config_path = values["config"].as<std::string>();
-        line.config_missing = false;
+        run.config_path = values["config"].as<std::string>();
+        run.config_missing = false;
     }
-    if (values.count("grammar")) line.grammar_path = values["grammar"].as<std::string>();
-    if (values.count("sdcard")) line.sdcard_path = values["sdcard"].as<std::string>();
-    if (values.count("male")) male_command = values["male"].as<std::string>();
+    if (values.count("grammar")) run.grammar_path = values["grammar"].as<std::string>();
+    if (values.count("sdcard")) run.sdcard_path = values["sdcard"].as<std::string>();
     if (values.count("source")) {
-        source_dir = values["source"].as<std::string>();
-        if (source_dir.empty() || source_dir.back() != '/') source_dir += "/";
-        vocabulary_path = source_dir + vocabulary_path;
+        run.source_dir = values["source"].as<std::string>();
+        if (run.source_dir.empty() || run.source_dir.back() != '/') run.source_dir += "/";
     }
-    if (values.count("female")) female_command = values["female"].as<std::string>();
     if (values.count("fuzzy")) {
-        fuzzy_given = values["fuzzy"].as<fuzzy_value>().level;
-        fuzzy_level = fuzzy_given;
-    } else {
-        fuzzy_level = 3;
+        run.fuzzy_given = values["fuzzy"].as<fuzzy_value>().level;
+        run.grammar.fuzzy_level = run.fuzzy_given;
     }
-    if (values.count("disable-optimizer")) optimizer_off = true;
+    if (values.count("disable-optimizer")) run.grammar.optimizer_off = true;
     if (values.count("disable-statedetection")) {
-        statedetection_on = false;
-        stabilizer_on = false;
+        run.grammar.statedetection_on = false;
+        run.grammar.stabilizer_on = false;
     }
-    bool showcustomize = values.count("showcustomize") > 0;
-    if (showcustomize) showcustomize_path = values["showcustomize"].as<std::string>();
+    const bool showcustomize = values.count("showcustomize") > 0;
+    if (showcustomize) run.showcustomize_path = values["showcustomize"].as<std::string>();
 
     if (!showcustomize) {
-        line.with_option_listing = values.count("help") > 0;
-        line.show_usage = line.with_option_listing || argc <= 1 || line.config_missing;
+        run.with_option_listing = values.count("help") > 0;
+        run.show_usage = run.with_option_listing || argc <= 1 || run.config_missing;
     }
-    return line;
+    return run;
 }
 
 void print_usage(const po::options_description& options, bool with_option_listing) {
@@ -148,121 +153,81 @@ void print_usage(const po::options_description& options, bool with_option_listin
     print_closing_line();
 }
 
-void write_customisation_listing(const text_list& vocabulary_words, const magic_table& magic_word_table,
-                                 const text_list& stripped_words) {
-    std::ofstream listing;
-    open_listing(showcustomize_path, listing);
-    write_version_section(listing);
-    write_word_section(listing, "__COMMAND:", vocabulary_words, stripped_words);
+void print_warning(const diagnostics::warning& warning) { diagnostics::print_warning(warning, std::cout); }
+
+void write_customisation_listing(const std::string& path, const grammar::vocabulary& vocabulary,
+                                 grammar::extension_store& extensions) {
+    std::cout << "\n Generating file for possible Options >" << path << "<" << std::endl;
+    std::ofstream listing = config::open_listing(path);
+    config::write_version_section(listing);
+    config::write_word_section(listing, "__COMMAND:", vocabulary.words, vocabulary.stripped_words);
     text_list magic_keys;
-    for (const auto& entry : magic_word_table) magic_keys.push_back(entry.first);
-    write_word_section(listing, "__MAGIC_WORD:", magic_keys, stripped_words);
-    write_extension_listing(listing);
+    for (const auto& entry : vocabulary.magic_word_table) magic_keys.push_back(entry.first);
+    config::write_word_section(listing, "__MAGIC_WORD:", magic_keys, vocabulary.stripped_words);
+    grammar::write_extension_listing(listing, extensions);
     listing.close();
 }
 
-// Everything after the source check; returns the exit status of a run that
-// reaches its end.
-int compile(const command_line& line) {
-    text_list vocabulary_words;
-    read_line_list(vocabulary_words, vocabulary_path, required_file);
-    magic_table magic_word_table = read_magic_word_table(source_dir + "LNG-21.bin");
-    text_list stripped_words;
-    read_line_list(stripped_words, source_dir + "LNG-22.bin", optional_file);
-    strip_underscores(stripped_words, vocabulary_words);
+// Everything after the source check; returns the exit status.
+int compile(const run_options& run, const run_hooks& hooks) {
+    const grammar::vocabulary vocabulary = grammar::read_vocabulary(run.source_dir);
+    grammar::extension_store extensions(run.source_dir);
 
-    if (!showcustomize_path.empty()) {
-        write_customisation_listing(vocabulary_words, magic_word_table, stripped_words);
+    if (!run.showcustomize_path.empty()) {
+        write_customisation_listing(run.showcustomize_path, vocabulary, extensions);
         print_closing_line();
-        if (line.config_missing) return 0;
+        if (run.config_missing) return 0;
     }
 
-    text_list config_lines;
-    read_line_list(config_lines, line.config_path, required_file);
+    const config::configuration configuration =
+        config::parse_configuration(config::read_line_list(run.config_path, config::file_mode::required));
+    const grammar::grammar_result grammar = grammar::generate_grammar(
+        configuration, vocabulary.words, vocabulary.magic_word_table, extensions, run.grammar, print_warning);
 
-    const bool trainer_flag = false;  // no option switches the training table on
-    text_list grammar_lines;
-    word_number_map word_ids;
-    phrase_id_lists phrase_ids;
-    text_list entry_words;
-    text_list conflict_words;
-    text_list found_exit_words;
-    write_grammar(config_lines, vocabulary_words, grammar_lines, word_ids, trainer_flag, phrase_ids, entry_words,
-                  magic_word_table, conflict_words, found_exit_words);
-    if (!conflict_words.empty()) {
-        // The writer sees the conflicts of the first pass and leaves out the
-        // magic-word variants that clash with one-word commands.
-        grammar_lines.clear();
-        word_ids.clear();
-        phrase_ids.clear();
-        entry_words.clear();
-        found_exit_words.clear();
-        magic_words.clear();
-        recognition_listing.clear();
-        write_grammar(config_lines, vocabulary_words, grammar_lines, word_ids, trainer_flag, phrase_ids,
-                      entry_words, magic_word_table, conflict_words, found_exit_words);
-        if (!conflict_words.empty())
-            report_error(code::magic_word_as_command, "Magic word cannot be used for a command.");
+    const std::string grammar_text = grammar.grammar_text();
+    if (hooks.grammar_ready) {
+        if (std::optional<int> status = hooks.grammar_ready(grammar_text)) return *status;
     }
-
-    std::ostringstream joined;
-    write_lines(joined, grammar_lines);
-    grammar_text = joined.str();
-    if (grammar_ready_hook) grammar_ready_hook();
 
     // The network compiler writes into the card directory, so it must exist
     // before the first run into a new directory.
-    make_sd_card_directory(line.sdcard_path + "/");
-    const std::array<const char*, 12> slotgen_arguments = {
-        "slotgen", line.grammar_path.c_str(), line.sdcard_path.c_str(), source_dir.c_str(), "", "1", "0", "1", "1",
-        "0", "0", "2"};
-    slotgen_main(static_cast<int>(slotgen_arguments.size()), slotgen_arguments.data());
+    device::make_sd_card_directory(run.sdcard_path + "/");
+    const netcomp::network_result network =
+        netcomp::compile_network(grammar_text, run.source_dir, netcomp::network_options{}, run.sdcard_path);
+    for (const std::string& line : network.messages) std::cout << line << '\n' << std::flush;
+    if (network.status != netcomp::network_status::ok) return network.exit_status();
 
-    word_number_map word_index;
-    read_word_index(line.sdcard_path, word_index);
-    write_command_table(line.sdcard_path, "boot5521.bin", entry_words, magic_word_table, word_ids, word_index,
-                        phrase_ids, trainer_flag, config_lines, found_exit_words, magic_words);
+    device::write_command_table(run.sdcard_path, formats::command_table_file,
+                                {grammar.entry_words, vocabulary.magic_word_table, grammar.word_ids,
+                                 device::make_word_index(network.word_list), grammar.phrase_ids,
+                                 grammar.magic_words, extensions, configuration, run.grammar.fuzzy_level});
 
     // Words with "_" are the grammar's own (silence, rule names), not spoken.
-    std::int64_t spoken = std::count_if(word_ids.begin(), word_ids.end(), [](const auto& entry) {
+    std::int64_t spoken = std::count_if(grammar.word_ids.begin(), grammar.word_ids.end(), [](const auto& entry) {
         return entry.first.find('_') == std::string::npos;
     });
-    std::int64_t words_used = std::max<std::int64_t>(spoken - fuzzy_given, 0);
-    std::cout << "\n " << words_used << " words used." << "\n Fuzzy parameter: " << fuzzy_given;
+    std::int64_t words_used = std::max<std::int64_t>(spoken - run.fuzzy_given, 0);
+    std::cout << "\n " << words_used << " words used." << "\n Fuzzy parameter: " << run.fuzzy_given;
 
-    write_sd_card_files(source_dir, line.sdcard_path + "/");
+    device::write_sd_card_files(run.source_dir, run.sdcard_path + "/",
+                                {run.fuzzy_given, configuration.checked_settings().listing,
+                                 grammar.recognition_listing});
     print_closing_line();
     return 0;
 }
 
 }  // namespace
 
-void strip_underscores(text_list& output, text_list& words) {
-    output.clear();
-    for (auto& word : words) {
-        if (word.find('_') == std::string::npos) continue;
-        word.erase(std::remove(word.begin(), word.end(), '_'), word.end());
-        output.push_back(word);
-    }
-}
+int run_compiler(int argc, const char* const* argv, const run_hooks& hooks) {
+    std::cout << "\n   +---+ " << program_name << "  - " << diagnostics::program_version() << " +---+  "
+              << std::endl;
 
-void write_lines(std::ostream& stream, const text_list& lines) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) stream << '\n';
-        stream << lines[i];
-    }
-}
-
-int run_compiler(int argc, const char* const* argv) {
-    program_version += platform::version_suffix;
-    std::cout << "\n   +---+ " << program_name << "  - " << program_version << " +---+  " << std::endl;
-
-    command_line line;
+    run_options run;
     try {
         po::options_description options = option_descriptions();
-        line = evaluate_options(argc, argv, options);
-        if (line.show_usage) {
-            print_usage(options, line.with_option_listing);
+        run = evaluate_options(argc, argv, options);
+        if (run.show_usage) {
+            print_usage(options, run.with_option_listing);
             return 0;
         }
     } catch (const std::exception& failure) {
@@ -276,14 +241,21 @@ int run_compiler(int argc, const char* const* argv) {
     std::cout << " No warranty for any damage to the user, his computer or system, his programs, its healthy."
               << std::endl;
 
-    if (source_dir.empty())
-        report_error(code::source_missing, "Source path (option -d) is missing, but is mandatory for this operation");
-
     try {
-        return compile(line);
+        if (run.source_dir.empty())
+            throw failure::error(code::source_missing,
+                                 "Source path (option -d) is missing, but is mandatory for this operation");
+        return compile(run, hooks);
+    } catch (const failure& stop) {
+        diagnostics::print_failure(stop, std::cout, std::cerr);
+        return stop.status();
     } catch (...) {
-        // Nothing may leave a stage as an exception; should one do so anyway
-        // (memory exhaustion, say), the run ends as a bug report, not an abort.
-        report_internal_error(code::unexpected_exception);
+        // Anything else leaving a stage (memory exhaustion, say) ends the run
+        // as a bug report, not an abort.
+        const failure unexpected = failure::internal_error(code::unexpected_exception);
+        diagnostics::print_failure(unexpected, std::cout, std::cerr);
+        return unexpected.status();
     }
 }
+
+}  // namespace driver

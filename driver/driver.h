@@ -1,22 +1,21 @@
-// The run sequence of the compiler.
+// The compiler's run: command line, stages in their order, console output and
+// exit status. The one place besides the programs' mains that prints and
+// decides how a run ends.
 #pragma once
 
 #include <functional>
-#include <ostream>
+#include <optional>
+#include <string>
 
-#include "driver/run_settings.h"
+namespace driver {
 
-// Runs the whole program on the command line; returns the exit status of a
-// run that ends normally (every error ends the process itself).
-int run_compiler(int argc, const char* const* argv);
+struct run_hooks {
+    // Called once the grammar text is complete, before the network compiler
+    // runs. A status ends the run there with that status (no further output).
+    std::function<std::optional<int>(const std::string& grammar_text)> grammar_ready;
+};
 
-// Test seam: when set, called once the grammar text is complete, before the
-// network compiler runs. The test suite uses it to look at the grammar text.
-extern std::function<void()> grammar_ready_hook;
+// Runs the whole program on the command line and returns its exit status.
+int run_compiler(int argc, const char* const* argv, const run_hooks& hooks = {});
 
-// Removes every "_" from the entries of words that contain one; output is
-// emptied first and receives a copy of each changed entry, in order.
-void strip_underscores(text_list& output, text_list& words);
-
-// The texts joined by single line feeds, without a final one.
-void write_lines(std::ostream& stream, const text_list& lines);
+}  // namespace driver

@@ -2,4 +2,4 @@
 // kit into the files the device boots from.
 #include "driver/driver.h"
 
-int main(int argc, char** argv) { return run_compiler(argc, argv); }
+int main(int argc, char** argv) { return driver::run_compiler(argc, argv); }

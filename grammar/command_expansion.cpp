@@ -8,108 +8,87 @@
 
 #include <boost/tokenizer.hpp>
 
-#include "driver/diagnostics.h"
-#include "grammar/vocabulary.h"
+#include "formats/scramble.h"
+
+namespace grammar {
 
 namespace {
-
-std::size_t find_line_containing(const text_list& lines, const std::string& text, std::size_t from) {
-    for (std::size_t i = from; i < lines.size(); ++i)
-        if (lines[i].find(text) != std::string::npos) return i;
-    return lines.size();
-}
-
+using diagnostics::failure;
+namespace code = diagnostics::code;
 }  // namespace
 
 bool has_grammar_operator(const std::string& token) { return token.find_first_of("|()[]") != std::string::npos; }
 
-std::int32_t expand_extension(const std::string& word, const text_list& vocabulary_words,
-                              word_number_map& word_ids, std::int32_t& next_word_id, text_list& extension_rules) {
-    if (std::find(expanded_extensions.begin(), expanded_extensions.end(), word) != expanded_extensions.end())
-        return extension_id(word);
-    auto file = extension_files.find(word);
-    if (file == extension_files.end()) report_internal_error(code::extension_file_name);
+std::int32_t expand_extension(expansion_pass& pass, const std::string& word) {
+    extension_store& extensions = pass.extensions;
+    if (std::find(pass.expanded_extensions.begin(), pass.expanded_extensions.end(), word) !=
+        pass.expanded_extensions.end())
+        return extensions.extension_id(word);
+    extension_file contents = read_extension_file(extensions.file_path(word), formats::scramble::end_marker);
 
-    text_list tokens;
-    std::map<std::string, std::int32_t> values;
-    read_extension_file(source_dir + file->second, "@END", tokens, values);
-
-    extension_rules.push_back(word + " ---> (" + "    ");
+    pass.extension_rules.push_back(word + " ---> (" + "    ");
     std::string body;
-    for (const std::string& token : tokens) {
+    for (const std::string& token : contents.tokens) {
         body += " " + token;
-        if (word_ids.count(token)) continue;
+        if (pass.word_ids.count(token)) continue;
         if (has_grammar_operator(token)) {
-            if (token.size() != 1) report_internal_error(code::extension_token);
+            if (token.size() != 1) throw failure::internal_error(code::extension_token);
             continue;
         }
-        if (vocabulary_contains(vocabulary_words, token, false) != 0)
-            report_error(code::numbers_not_in_vocabulary, "Numbers are not fully in vocabulary");
-        word_ids[token] = next_word_id++;
+        if (vocabulary_contains(pass.vocabulary_words, token) != 0)
+            throw failure::error(code::numbers_not_in_vocabulary, "Numbers are not fully in vocabulary");
+        pass.word_ids[token] = pass.next_word_id++;
     }
-    extension_rules.push_back(body);
-    extension_rules.push_back("\n).");
+    pass.extension_rules.push_back(body);
+    pass.extension_rules.push_back("\n).");
 
-    expanded_extensions.push_back(word);
-    extension_tokens[word] = tokens;
-    extension_values[word] = values;
-    return extension_id(word);
+    pass.expanded_extensions.push_back(word);
+    extensions.store(word, std::move(contents));
+    return extensions.extension_id(word);
 }
 
-std::string expand_command(const text_list& config_lines, const text_list& vocabulary_words,
-                           word_number_map& word_ids, std::int32_t& next_word_id, unsigned command_number,
-                           const std::string& section_name, phrase_id_lists& phrase_ids, text_list& phrase_words,
-                           text_list& extension_rules) {
-    const std::string key = section_name + std::to_string(command_number) + ":";
-    const std::size_t header = find_line_containing(config_lines, key, 0);
-    if (header == config_lines.size()) {
-        phrase_ids.emplace_back();
-        return "";
-    }
-
-    // The block ends before the next line with a colon. Without one it runs to
-    // the end of the file, where the last line of a longer block is left out.
-    std::size_t first = header + 1;
-    std::size_t end = find_line_containing(config_lines, ":", first);
-    if (end == config_lines.size() && end - first >= 2) --end;
-    if (first >= end) {
-        phrase_ids.emplace_back();
+std::string expand_command(expansion_pass& pass, const config::command_section& command, text_list& phrase_words) {
+    if (command.phrases.empty()) {
+        pass.phrase_ids.emplace_back();
         return "";
     }
 
     std::string block;
-    for (std::size_t line_index = first; line_index < end; ++line_index) {
-        const std::string& phrase = config_lines[line_index];
-        phrase_ids.emplace_back();
-        std::vector<std::int32_t>& numbers = phrase_ids.back();
+    for (std::size_t line_index = 0; line_index < command.phrases.size(); ++line_index) {
+        const std::string& phrase = command.phrases[line_index];
+        pass.phrase_ids.emplace_back();
         boost::tokenizer<boost::char_separator<char>> words(phrase, boost::char_separator<char>(" "));
         for (const std::string& word : words) {
-            if (numbers.size() >= max_phrase_words)
-                report_error(code::word_sequence_too_long,
-                             "Too long word-sequence (Max " + std::to_string(max_phrase_words) + " words):  " + phrase);
-            if (vocabulary_contains(vocabulary_words, word, false) != 0) {
+            if (pass.phrase_ids.back().size() >= max_phrase_words)
+                throw failure::error(code::word_sequence_too_long, "Too long word-sequence (Max " +
+                                                                       std::to_string(max_phrase_words) +
+                                                                       " words):  " + phrase);
+            if (vocabulary_contains(pass.vocabulary_words, word) != 0) {
                 // Neither vocabulary word nor extension: no number here; the
                 // network compiler decides about the word.
-                if (is_extension(word))
-                    numbers.push_back(expand_extension(word, vocabulary_words, word_ids, next_word_id, extension_rules));
+                if (pass.extensions.is_extension(word)) {
+                    const std::int32_t id = expand_extension(pass, word);
+                    pass.phrase_ids.back().push_back(id);
+                }
                 phrase_words.push_back(word);
                 continue;
             }
-            auto known = word_ids.find(word);
-            if (known != word_ids.end()) {
-                numbers.push_back(known->second);
+            auto known = pass.word_ids.find(word);
+            if (known != pass.word_ids.end()) {
+                pass.phrase_ids.back().push_back(known->second);
             } else {
-                word_ids[word] = next_word_id;
-                numbers.push_back(next_word_id++);
+                pass.word_ids[word] = pass.next_word_id;
+                pass.phrase_ids.back().push_back(pass.next_word_id++);
             }
             phrase_words.push_back(word);
         }
-        block += "      " + phrase + (line_index + 1 == end ? " |" : " |\n");
+        block += "      " + phrase + (line_index + 1 == command.phrases.size() ? " |" : " |\n");
     }
-    if (!block.empty() && block.back() == '\n') block.pop_back();
-    if (end - first > 1) report_error(code::too_many_slots, "Too many slots for " + key);
+    if (command.phrases.size() > 1) throw failure::error(code::too_many_slots, "Too many slots for " + command.key);
 
     std::string shown = block.substr(0, block.size() - 1);
-    recognition_listing.push_back("Command" + std::to_string(recognition_listing.size()) + ":" + shown);
+    pass.recognition_listing.push_back("Command" + std::to_string(pass.recognition_listing.size()) + ":" + shown);
     return block;
 }
+
+}  // namespace grammar

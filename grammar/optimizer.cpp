@@ -16,11 +16,15 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/diagnostics.h"
 #include "grammar/command_expansion.h"
-#include "grammar/vocabulary.h"
+#include "grammar/grammar_writer.h"
+
+namespace grammar {
 
 namespace {
+
+using diagnostics::failure;
+namespace code = diagnostics::code;
 
 struct command_node {
     std::string word;  // empty: end marker (a command ends at the parent)
@@ -43,7 +47,7 @@ void order_and_check(std::vector<text_list>& sequences) {
                 if (sequences[i].size() == sequences[j].size()) {
                     std::string words;
                     for (const std::string& w : sequences[i]) words += " " + w;
-                    report_error(code::duplicate_command, "Duplicate Command \"" + words + " \"");
+                    throw failure::error(code::duplicate_command, "Duplicate Command \"" + words + " \"");
                 }
                 if (i > j) {
                     std::swap(sequences[i], sequences[j]);
@@ -63,7 +67,7 @@ public:
     std::size_t new_node(const std::string& word) {
         nodes.push_back(command_node{});
         command_node& node = nodes.back();
-        if (!node.word.empty() || !node.children.empty()) report_internal_error(code::tree_node_not_new);
+        if (!node.word.empty() || !node.children.empty()) throw failure::internal_error(code::tree_node_not_new);
         node.word = word;
         return nodes.size() - 1;
     }
@@ -103,7 +107,7 @@ public:
                 nodes[node].children.push_back(next);
                 created = true;
             }
-            if (next >= nodes.size() || nodes[next].word != word) report_internal_error(code::tree_child_missing);
+            if (next >= nodes.size() || nodes[next].word != word) throw failure::internal_error(code::tree_child_missing);
             node = next;
         }
     }
@@ -111,8 +115,9 @@ public:
 
 class emitter {
 public:
-    emitter(const std::vector<command_node>& nodes, word_number_map& numbers, std::int32_t next_number)
-        : nodes_(nodes), numbers_(numbers), next_number_(next_number) {}
+    emitter(const std::vector<command_node>& nodes, word_number_map& numbers, std::int32_t next_number,
+            const optimizer_options& options, const extension_store& extensions)
+        : nodes_(nodes), numbers_(numbers), next_number_(next_number), options_(options), extensions_(extensions) {}
 
     void emit(std::size_t index, std::string& text, int depth, bool inner) {
         for (;;) {
@@ -138,10 +143,12 @@ private:
     const std::vector<command_node>& nodes_;
     word_number_map& numbers_;
     std::int32_t next_number_;
+    optimizer_options options_;
+    const extension_store& extensions_;
 
     void emit_last_word(const std::string& word, std::string& text, int depth, bool inner) {
         number(word);
-        if (!stabilizer_on || !inner) text += " " + word;
+        if (!options_.stabilizer_on || !inner) text += " " + word;
         else if (depth == 0) text += " ( " + word + " | " + exit_rule_name + " ) ";
         else text += " " + word + " | " + exit_rule_name + " ";
         if (depth == 0) text += " | ";
@@ -155,9 +162,9 @@ private:
         for (std::size_t k = 0; k < count; ++k)
             if (nodes_[node.children[k]].word.empty()) marker = k;
         const bool has_marker = marker != count;
-        const bool inner_group = has_marker && !statedetection_on && count > 2;
+        const bool inner_group = has_marker && !options_.statedetection_on && count > 2;
 
-        if (has_marker || statedetection_on) {
+        if (has_marker || options_.statedetection_on) {
             text += " " + node.word + " [ ";
             if (inner_group) text += " ( ";
         } else {
@@ -168,7 +175,7 @@ private:
             if (k == count - 1) emit(node.children[k], text, depth, true);
             else emit(node.children[k], text, 0, false);
         }
-        if (!has_marker && !statedetection_on) {
+        if (!has_marker && !options_.statedetection_on) {
             text += " )";
         } else {
             if (inner_group) text += " ) ";
@@ -181,12 +188,13 @@ private:
     // Numbers in order of appearance; an extension numbers its body words.
     void number(const std::string& word) {
         if (numbers_.count(word)) return;
-        if (std::find(extension_list.begin(), extension_list.end(), word) != extension_list.end()) {
-            auto tokens = extension_tokens.find(word);
-            if (tokens == extension_tokens.end()) report_internal_error(code::extension_store);
-            for (const std::string& token : tokens->second) {
+        // Only the extension list as far as the commands have needed it.
+        if (extensions_.listed(word)) {
+            const text_list* tokens = extensions_.tokens(word);
+            if (tokens == nullptr) throw failure::internal_error(code::extension_store);
+            for (const std::string& token : *tokens) {
                 if (has_grammar_operator(token)) {
-                    if (token.size() != 1) report_internal_error(code::extension_token);
+                    if (token.size() != 1) throw failure::internal_error(code::extension_token);
                     continue;
                 }
                 if (!numbers_.count(token)) numbers_[token] = next_number_++;
@@ -201,7 +209,8 @@ private:
 
 text_list optimize_commands(const text_list& header_lines, const std::vector<text_list>& command_sequences,
                             phrase_id_lists& phrase_ids, word_number_map& word_ids, const word_number_map& entry_ids,
-                            std::int32_t entry_count) {
+                            std::int32_t entry_count, const optimizer_options& options,
+                            const extension_store& extensions) {
     std::vector<text_list> sequences = command_sequences;
     order_and_check(sequences);
 
@@ -227,7 +236,7 @@ text_list optimize_commands(const text_list& header_lines, const std::vector<tex
     }
 
     word_number_map new_word_ids = entry_ids;
-    emitter writer(trees.nodes, new_word_ids, entry_count);
+    emitter writer(trees.nodes, new_word_ids, entry_count, options, extensions);
     text_list result = header_lines;
     for (std::size_t root : trees.roots) {
         std::string text;
@@ -238,15 +247,17 @@ text_list optimize_commands(const text_list& header_lines, const std::vector<tex
 
     for (std::vector<std::int32_t>& numbers : phrase_ids) {
         for (std::int32_t& number : numbers) {
-            if (number >= 256) continue;
+            if (number >= first_extension_id) continue;
             auto owner = std::find_if(word_ids.begin(), word_ids.end(),
                                       [number](const auto& entry) { return entry.second == number; });
-            if (owner == word_ids.end()) report_internal_error(code::word_number_unknown);
+            if (owner == word_ids.end()) throw failure::internal_error(code::word_number_unknown);
             auto renumbered = new_word_ids.find(owner->first);
-            if (renumbered == new_word_ids.end()) report_internal_error(code::word_number_unknown);
+            if (renumbered == new_word_ids.end()) throw failure::internal_error(code::word_number_unknown);
             number = renumbered->second;
         }
     }
     word_ids = new_word_ids;
     return result;
 }
+
+}  // namespace grammar

@@ -16,38 +16,30 @@
 #include "grammar/vocabulary.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <limits>
 
 #include <boost/lexical_cast.hpp>
 #include <boost/tokenizer.hpp>
 
-#include "driver/diagnostics.h"
+#include "formats/language_files.h"
 #include "formats/scramble.h"
 
-text_list extension_list;
-std::map<std::string, std::string> extension_files;
-std::map<std::string, text_list> extension_tokens;
-std::map<std::string, std::map<std::string, std::int32_t>> extension_values;
-text_list expanded_extensions;
+namespace grammar {
 
 namespace {
+
+using diagnostics::failure;
+namespace code = diagnostics::code;
+namespace scramble = formats::scramble;
 
 using blank_tokenizer = boost::tokenizer<boost::char_separator<char>>;
 const boost::char_separator<char> blank_separator(" ");
 
-[[noreturn]] void file_not_found(const std::string& path) {
-    std::cerr << "File : \"" << path << " \" not found" << std::endl;
-    std::exit(2);
-}
-
 [[noreturn]] void not_in_proper_format(const std::string& path) {
-    report_error(code::extension_format, "File : \"" + path + " \" not in proper format");
+    throw failure::error(code::extension_format, "File : \"" + path + " \" not in proper format");
 }
-
 // Whole file as lines (without their line feeds and without a carriage
 // return right before a line feed). False when the file cannot be opened.
 bool read_lines(const std::string& path, text_list& lines) {
@@ -77,25 +69,41 @@ std::string decode_line(const std::string& line, unsigned key, const std::string
     return decoded;
 }
 
-std::string upper_case(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 }  // namespace
 
-std::int32_t vocabulary_contains(const text_list& vocabulary_words, const std::string& word, bool warn) {
+vocabulary read_vocabulary(const std::string& source_dir) {
+    vocabulary read;
+    read.words = config::read_line_list(source_dir + formats::word_list_file, config::file_mode::required);
+    read.magic_word_table = read_magic_word_table(source_dir + formats::magic_word_file);
+    // Of the second word list only a malformed continuation counts: the
+    // stripped words take its place.
+    config::read_line_list(source_dir + formats::second_word_list_file, config::file_mode::optional);
+    read.stripped_words = strip_underscores(read.words);
+    return read;
+}
+
+text_list strip_underscores(text_list& words) {
+    text_list changed;
+    for (auto& word : words) {
+        if (word.find('_') == std::string::npos) continue;
+        word.erase(std::remove(word.begin(), word.end(), '_'), word.end());
+        changed.push_back(word);
+    }
+    return changed;
+}
+
+std::int32_t vocabulary_contains(const text_list& vocabulary_words, const std::string& word,
+                                 const diagnostics::warning_sink& warn) {
     if (std::find(vocabulary_words.begin(), vocabulary_words.end(), word) != vocabulary_words.end()) return 0;
     if (warn)
-        report_warning(code::vocabulary_incomplete,
-                       "Used Glossant is compatible, but may not use all features of QuorvelCompiler!");
+        warn({code::vocabulary_incomplete,
+              "Used Glossant is compatible, but may not use all features of QuorvelCompiler!"});
     return -1;
 }
 
 magic_table read_magic_word_table(const std::string& path) {
     text_list lines;
-    if (!read_lines(path, lines)) file_not_found(path);
+    if (!read_lines(path, lines)) throw failure::file_not_found(path);
     magic_table table;
     for (const std::string& line : lines) {
         std::string key, field;
@@ -105,8 +113,8 @@ magic_table read_magic_word_table(const std::string& path) {
                 field += c;
                 continue;
             }
-            if (key.empty()) key = upper_case(field);
-            else variants.push_back(upper_case(field));
+            if (key.empty()) key = config::upper_case(field);
+            else variants.push_back(config::upper_case(field));
             field.clear();
         }
         // Characters after the last blank do not form a field.
@@ -115,39 +123,71 @@ magic_table read_magic_word_table(const std::string& path) {
     return table;
 }
 
-void load_extension_list(const std::string& source_directory) {
+void extension_store::load() {
     text_list lines;
-    read_lines(source_directory + "/" + "LNG-43.bin", lines);  // a missing list is caught below
+    // The path keeps the "/" after the directory's own final one; a missing
+    // list is caught below.
+    read_lines(source_dir_ + "/" + formats::extension_list_file, lines);
     for (const std::string& line : lines) {
         if (line.empty()) break;
         text_list fields;
         for (const std::string& token : blank_tokenizer(line, blank_separator)) fields.push_back(token);
-        if (fields.empty()) report_internal_error(code::extension_list_line);
+        if (fields.empty()) throw failure::internal_error(code::extension_list_line);
         const std::string& word = fields[0];
-        if (std::find(extension_list.begin(), extension_list.end(), word) == extension_list.end())
-            extension_list.push_back(word);
-        extension_files[word] = fields.size() > 1 ? fields[1] : std::string();
+        if (std::find(list_.begin(), list_.end(), word) == list_.end()) list_.push_back(word);
+        files_[word] = fields.size() > 1 ? fields[1] : std::string();
     }
-    if (extension_list.empty())
-        report_error(code::vocabulary_too_old, "This Version of quorvelcompiler needs Glossant > V2.026");
+    if (list_.empty())
+        throw failure::error(code::vocabulary_too_old, "This Version of quorvelcompiler needs Glossant > V2.026");
 }
 
-bool is_extension(const std::string& word) {
-    if (extension_list.empty()) load_extension_list(source_dir);
-    return std::find(extension_list.begin(), extension_list.end(), word) != extension_list.end();
+const text_list& extension_store::extension_list() {
+    if (list_.empty()) load();
+    return list_;
 }
 
-std::int32_t extension_id(const std::string& word) {
-    if (extension_list.empty()) load_extension_list(source_dir);
-    auto it = std::find(extension_list.begin(), extension_list.end(), word);
-    if (it == extension_list.end()) return -1;
-    return 256 + static_cast<std::int32_t>(it - extension_list.begin());
+bool extension_store::is_extension(const std::string& word) {
+    const text_list& list = extension_list();
+    return std::find(list.begin(), list.end(), word) != list.end();
 }
 
-void read_extension_file(const std::string& path, const std::string& marker, text_list& tokens,
-                         std::map<std::string, std::int32_t>& values) {
+std::int32_t extension_store::extension_id(const std::string& word) {
+    const text_list& list = extension_list();
+    auto it = std::find(list.begin(), list.end(), word);
+    if (it == list.end()) return -1;
+    return first_extension_id + static_cast<std::int32_t>(it - list.begin());
+}
+
+bool extension_store::listed(const std::string& word) const {
+    return std::find(list_.begin(), list_.end(), word) != list_.end();
+}
+
+std::string extension_store::file_path(const std::string& word) const {
+    auto file = files_.find(word);
+    if (file == files_.end()) throw failure::internal_error(code::extension_file_name);
+    return source_dir_ + file->second;
+}
+
+void extension_store::store(const std::string& word, extension_file contents) {
+    used_[word] = std::move(contents);
+}
+
+const text_list* extension_store::tokens(const std::string& word) const {
+    auto it = used_.find(word);
+    return it == used_.end() ? nullptr : &it->second.tokens;
+}
+
+const extension_value_map* extension_store::values(const std::string& word) const {
+    auto it = used_.find(word);
+    return it == used_.end() ? nullptr : &it->second.values;
+}
+
+extension_file read_extension_file(const std::string& path, const std::string& marker) {
     text_list lines;
-    if (!read_lines(path, lines)) file_not_found(path);
+    if (!read_lines(path, lines)) throw failure::file_not_found(path);
+    extension_file contents;
+    text_list& tokens = contents.tokens;
+    extension_value_map& values = contents.values;
     unsigned line_key = scramble::first_line_key;
     bool in_values = false;
     for (const std::string& line : lines) {
@@ -171,18 +211,21 @@ void read_extension_file(const std::string& path, const std::string& marker, tex
                 if (c != ' ') value_text += c;
         }
         if (word == marker || word.empty()) continue;
-        if (values.count(word)) report_internal_error(code::extension_store);
+        if (values.count(word)) throw failure::internal_error(code::extension_store);
         std::int32_t value = 0;
         if (!boost::conversion::try_lexical_convert(value_text, value)) not_in_proper_format(path);
         values[word] = value;
     }
+    return contents;
 }
 
-void write_extension_listing(std::ostream& stream) {
+void write_extension_listing(std::ostream& stream, extension_store& extensions) {
     // Loading may end the run (no extension list); what the listing holds so
     // far must reach the file first.
     stream.flush();
-    if (extension_list.empty()) load_extension_list(source_dir);
+    const text_list& list = extensions.extension_list();
     stream << "[" << "EXTENSIONS" << "]" << std::endl;
-    for (const std::string& word : extension_list) stream << word << '\n';
+    for (const std::string& word : list) stream << word << '\n';
 }
+
+}  // namespace grammar

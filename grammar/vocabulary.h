@@ -6,22 +6,96 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "driver/run_settings.h"
+#include "config/line_list.h"
+#include "diagnostics/diagnostics.h"
 
-// Extension store, filled as commands use extensions.
-extern text_list extension_list;
-extern std::map<std::string, std::string> extension_files;
-extern std::map<std::string, text_list> extension_tokens;
-extern std::map<std::string, std::map<std::string, std::int32_t>> extension_values;
-extern text_list expanded_extensions;
+namespace grammar {
 
-// 0 when the word is in the list, -1 otherwise (warning 5 when warn is set).
-std::int32_t vocabulary_contains(const text_list& vocabulary_words, const std::string& word, bool warn);
+using config::text_list;
+// Ordered by byte-wise comparison of the keys (std::string's operator<).
+using word_number_map = std::map<std::string, std::int32_t>;
+using magic_table = std::map<std::string, text_list>;
+using phrase_id_lists = std::vector<std::vector<std::int32_t>>;
+using extension_value_map = std::map<std::string, std::int32_t>;
+
+// An extension word's number: 256 plus its position in the extension list.
+// Word numbers stay below it.
+inline constexpr std::int32_t first_extension_id = 256;
+
+// What a run reads of the language directory before it looks at a
+// configuration.
+struct vocabulary {
+    text_list words;           // LNG-41.bin, upper-cased, underscores removed
+    magic_table magic_word_table;
+    text_list stripped_words;  // the entries of words that held an underscore, as they are now
+};
+
+// Reads LNG-41.bin (required), LNG-21.bin and LNG-22.bin (optional; only its
+// errors count) of source_dir (which ends in "/").
+vocabulary read_vocabulary(const std::string& source_dir);
+
+// Removes every "_" from the entries of words that contain one; returns a
+// copy of each changed entry, in order.
+text_list strip_underscores(text_list& words);
+
+// 0 when the word is in the list, -1 otherwise; when warn is set, a missing
+// word also gives it warning 5.
+std::int32_t vocabulary_contains(const text_list& vocabulary_words, const std::string& word,
+                                 const diagnostics::warning_sink& warn = {});
+
 magic_table read_magic_word_table(const std::string& path);
-void load_extension_list(const std::string& source_directory);
-bool is_extension(const std::string& word);
-std::int32_t extension_id(const std::string& word);
-void read_extension_file(const std::string& path, const std::string& marker, text_list& tokens,
-                         std::map<std::string, std::int32_t>& values);
-void write_extension_listing(std::ostream& stream);
+
+// Grammar tokens (section 1) and spoken values (section 2) of one extension
+// file; marker separates the sections.
+struct extension_file {
+    text_list tokens;
+    extension_value_map values;
+};
+extension_file read_extension_file(const std::string& path, const std::string& marker);
+
+// The extensions of a language directory: the list LNG-43.bin, read on first
+// use (a run that needs no extension never reads it), and the files of the
+// extensions that commands have used so far.
+class extension_store {
+public:
+    explicit extension_store(std::string source_dir) : source_dir_(std::move(source_dir)) {}
+    // A store whose list has been read already (the names' files unknown).
+    extension_store(std::string source_dir, text_list list)
+        : source_dir_(std::move(source_dir)), list_(std::move(list)) {}
+
+    // The list, read first when it is still empty; error 21 when the
+    // language directory has none.
+    const text_list& extension_list();
+    bool is_extension(const std::string& word);
+    // 256 + position in the list, or -1.
+    std::int32_t extension_id(const std::string& word);
+
+    // The list as read so far, without reading it.
+    const text_list& loaded_list() const { return list_; }
+    bool listed(const std::string& word) const;
+
+    // Source directory + the file named for the word; internal error 117
+    // when the list names no file entry for it.
+    std::string file_path(const std::string& word) const;
+
+    // Contents of an extension's file once a command has used it.
+    void store(const std::string& word, extension_file contents);
+    const text_list* tokens(const std::string& word) const;
+    const extension_value_map* values(const std::string& word) const;
+
+private:
+    void load();
+
+    std::string source_dir_;
+    text_list list_;
+    std::map<std::string, std::string> files_;
+    std::map<std::string, extension_file> used_;
+};
+
+// "[EXTENSIONS]" and the extension words, one per line (reads the list
+// first; error 21 when there is none).
+void write_extension_listing(std::ostream& stream, extension_store& extensions);
+
+}  // namespace grammar

@@ -12,9 +12,12 @@
 #include "config/config_file.h"
 #include "config/line_list.h"
 #include "tests/config/read_lines.h"
+#include "tests/support/failures.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using namespace config;
 
 using codes = std::vector<std::int32_t>;
 const codes defaults = {-12, 4, 0, 1, 1, 6, 1, 3, 2};
@@ -58,15 +61,14 @@ TEST(ParseSettings, CodesInOptionKeyOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.file));
-        settings_listing.clear();
-        EXPECT_EQ(parse_settings(lines_of(c.file)), c.result);
-        EXPECT_EQ(settings_listing.size(), 9u);
+        const settings in_effect = parse_settings(lines_of(c.file));
+        EXPECT_EQ(in_effect.codes, c.result);
+        EXPECT_EQ(in_effect.listing.size(), 9u);
     }
 }
 
 TEST(ParseSettings, ListingShowsTheValueInEffectAtColumn30) {
-    settings_listing.clear();
-    parse_settings(lines_of("__NOISE:\nLOUD\n__DISPLAY:\nNOTHING\n"));
+    const settings in_effect = parse_settings(lines_of("__NOISE:\nLOUD\n__DISPLAY:\nNOTHING\n"));
     const text_list expected = {
         "__ROOMSIZE:                   4",
         "__NOISE:                      LOUD",
@@ -78,7 +80,7 @@ TEST(ParseSettings, ListingShowsTheValueInEffectAtColumn30) {
         "__SPEAKERQUALITY_ACTIVATION:  MEDIUM",
         "__DISPLAY:                    NOTHING",
     };
-    EXPECT_EQ(settings_listing, expected);
+    EXPECT_EQ(in_effect.listing, expected);
 }
 
 TEST(ParseSettings, UnknownKeysAndInvalidValuesAreError11) {
@@ -103,14 +105,61 @@ TEST(ParseSettings, UnknownKeysAndInvalidValuesAreError11) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.file));
         text_list lines = lines_of(c.file);
-        std::string out = exit_output([&] { parse_settings(lines); }, 11);
+        std::string out = failure_output([&] { parse_settings(lines); }, 11);
         EXPECT_EQ(out, error_block(c.message, 11));
+        // The configuration keeps the error for the moment the settings are due.
+        const configuration parsed = parse_configuration(lines);
+        EXPECT_EQ(failure_output([&] { parsed.checked_settings(); }, 11), error_block(c.message, 11));
     }
 }
 
 TEST(ValueOfOption, AskingForAnythingButAnOptionKeyIsInternalError106) {
-    std::string out = exit_output([] { value_of_option({"__FUZZY:", "7"}, "__FUZZY:"); }, 106);
+    std::string out = failure_output([] { value_of_option({"__FUZZY:", "7"}, "__FUZZY:"); }, 106);
     EXPECT_EQ(out, internal_error_block(106));
+}
+
+// The sections the grammar writer reads, found once; the magic word's error
+// is kept for the writer to raise.
+TEST(ParseConfiguration, MagicWordSectionAndCommandBlocks) {
+    struct section_case {
+        std::string file;
+        std::string magic_error;  // "" when the section is fine
+        std::string first_line;
+        text_list magic_words;
+        std::vector<std::pair<unsigned, text_list>> commands;  // command number -> phrase lines
+    };
+    const std::vector<section_case> cases = {
+        {"__MAGIC WORD:\nkelvin\n__COMMAND1:\nlicht an\n__COMMAND3:\nradio\n", "", "KELVIN", {"KELVIN"},
+         {{1, {"LICHT AN"}}, {2, {}}, {3, {"RADIO"}}}},
+        {"__COMMAND1:\nA\n", "Wrong grammar for Magic Word", "", {}, {{1, {"A"}}}},
+        {"__COMMAND1:\nA\n__MAGIC WORD:\n", "Magic Word is missing", "", {}, {}},
+        {"__MAGIC WORD:\nA\nB\nC\n__COMMAND1:\nX\n", "Too many Magic Words", "A", {}, {}},
+        {"__MAGIC WORD:\nA\nB\n__COMMAND1:\nX\n", "", "A", {"A", "B"}, {}},
+        // Header followed by a command: no magic word, the listing shows the header.
+        {"__MAGIC WORD:\n__COMMAND1:\nX\n", "", "__COMMAND1:", {}, {{1, {"X"}}}},
+        // A block ends before the next line with a colon ...
+        {"__MAGIC WORD:\nM\n__COMMAND1:\nA\nB\n__NOISE:\nLOUD\n", "", "M", {"M"}, {{1, {"A", "B"}}}},
+        // ... or at the end of the file, which leaves out the last line of a
+        // longer block.
+        {"__MAGIC WORD:\nM\n__COMMAND1:\nA\nB\n", "", "M", {"M"}, {{1, {"A"}}}},
+        {"__MAGIC WORD:\nM\n__COMMAND1:\nA\nB\nC\n", "", "M", {"M"}, {{1, {"A", "B"}}}},
+        {"__MAGIC WORD:\nM\n__COMMAND40:\n", "", "M", {"M"}, {{40, {}}}},
+        // "__COMMAND1:" is not part of "__COMMAND11:".
+        {"__MAGIC WORD:\nM\n__COMMAND11:\nA\n", "", "M", {"M"}, {{1, {}}, {11, {"A"}}}},
+    };
+    for (const section_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.file));
+        const configuration parsed = parse_configuration(lines_of(c.file));
+        EXPECT_EQ(parsed.magic.error ? parsed.magic.error->message() : "", c.magic_error);
+        if (c.magic_error.empty()) {
+            EXPECT_EQ(parsed.magic.first_line, c.first_line);
+            EXPECT_EQ(parsed.magic.words, c.magic_words);
+        }
+        for (const auto& [number, phrases] : c.commands) {
+            EXPECT_EQ(parsed.commands[number - 1].key, "__COMMAND" + std::to_string(number) + ":");
+            EXPECT_EQ(parsed.commands[number - 1].phrases, phrases) << number;
+        }
+    }
 }
 
 }  // namespace

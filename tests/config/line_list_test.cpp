@@ -8,9 +8,12 @@
 #include "config/line_list.h"
 #include "platform/platform.h"
 #include "tests/config/read_lines.h"
+#include "tests/support/failures.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using namespace config;
 
 TEST(ReadLineList, LogicalLines) {
     struct line_case {
@@ -48,24 +51,26 @@ TEST(ReadLineList, LogicalLines) {
     }
 }
 
-TEST(ReadLineList, AppendsAndUpperCasesTheWholeList) {
-    std::string path = fresh_directory("line-list-append") + "/input.txt";
-    write_file(path, "neu\n");
-    text_list lines = {"alt"};
-    read_line_list(lines, path, required_file);
-    EXPECT_EQ(lines, (text_list{"ALT", "NEU"}));
-}
-
-TEST(ReadLineList, MissingOptionalFileLeavesTheListAlone) {
-    std::string dir = fresh_directory("line-list-optional");
-    text_list lines = {"alt"};
+TEST(ReadLineList, MissingFiles) {
+    std::string dir = fresh_directory("line-list-missing");
+    // Optional: no lines and no message; a directory cannot be read either.
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    read_line_list(lines, dir + "/missing.bin", optional_file);
-    read_line_list(lines, dir, optional_file);  // a directory cannot be read either
+    EXPECT_EQ(read_line_list(dir + "/missing.bin", file_mode::optional), text_list{});
+    EXPECT_EQ(read_line_list(dir, file_mode::optional), text_list{});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(lines, text_list{"alt"});
+    // Required: the not-found line on standard error, status 2.
+    for (const std::string& path : {dir + "/missing.bin", dir})
+        EXPECT_EQ(failure_output([&] { read_line_list(path, file_mode::required); }, 2),
+                  "File : \"" + path + " \" not found\n");
+}
+
+// A malformed continuation is an error also in an optional file.
+TEST(ReadLineList, OptionalFileStillReportsMalformedContinuations) {
+    std::string path = fresh_directory("line-list-optional-break") + "/input.txt";
+    write_file(path, "A \\ \n");
+    EXPECT_EQ(failure_of([&] { read_line_list(path, file_mode::optional); })->status(), 4);
 }
 
 TEST(ReadLineList, MalformedContinuationIsError4WithThePhysicalLine) {

@@ -7,10 +7,8 @@
 #include "config/line_list.h"
 #include "tests/support/test_support.h"
 
-inline text_list lines_of(const std::string& bytes) {
+inline config::text_list lines_of(const std::string& bytes) {
     std::string path = fresh_directory("config-lines") + "/input.txt";
     write_file(path, bytes);
-    text_list lines;
-    read_line_list(lines, path, required_file);
-    return lines;
+    return config::read_line_list(path, config::file_mode::required);
 }

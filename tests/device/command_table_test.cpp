@@ -5,11 +5,14 @@
 
 #include "config/config_file.h"
 #include "device/device_image.h"
-#include "driver/run_settings.h"
 #include "grammar/vocabulary.h"
 #include "tests/device/device_test_helpers.h"
+#include "tests/support/failures.h"
 
 namespace {
+
+using namespace device;
+using grammar::extension_store;
 
 constexpr std::int32_t empty = 0xFFFF;
 
@@ -31,15 +34,13 @@ struct table_input {
     std::map<int, std::vector<std::int32_t>> commands;  // command number 1..40 -> phrase ids
     text_list config_lines;
     std::int32_t fuzzy = 3;
-    bool trainer = false;
 };
 
-void set_extension_store() {
-    extension_list = {"NUMBERS", "COLOURS"};
-    extension_tokens = {{"NUMBERS", {"(", "EINS", "|", "ZWEI", "|", "DREI", ")"}},
-                        {"COLOURS", {"(", "ROT", "|", "BLAU", ")"}}};
-    extension_values = {{"NUMBERS", {{"EINS", 1}, {"ZWEI", 2}, {"DREI", 3}}},
-                        {"COLOURS", {{"ROT", 1}, {"BLAU", 2}}}};
+extension_store example_extensions() {
+    extension_store store("", {"NUMBERS", "COLOURS"});
+    store.store("NUMBERS", {{"(", "EINS", "|", "ZWEI", "|", "DREI", ")"}, {{"EINS", 1}, {"ZWEI", 2}, {"DREI", 3}}});
+    store.store("COLOURS", {{"(", "ROT", "|", "BLAU", ")"}, {{"ROT", 1}, {"BLAU", 2}}});
+    return store;
 }
 
 phrase_id_lists phrases_of(const std::map<int, std::vector<std::int32_t>>& commands) {
@@ -48,11 +49,12 @@ phrase_id_lists phrases_of(const std::map<int, std::vector<std::int32_t>>& comma
     return phrases;
 }
 
-void write_table(const std::string& directory, table_input input, const phrase_id_lists& phrases) {
-    set_extension_store();
-    fuzzy_level = input.fuzzy;
-    write_command_table(directory, "boot5521.bin", input.entry_words, input.magic_word_table, input.word_ids,
-                        input.word_index, phrases, input.trainer, input.config_lines, {}, input.magic_words);
+void write_table(const std::string& directory, const table_input& input, const phrase_id_lists& phrases,
+                 const extension_store& extensions = example_extensions()) {
+    const config::configuration configuration = config::parse_configuration(input.config_lines);
+    write_command_table(directory, "boot5521.bin",
+                        {input.entry_words, input.magic_word_table, input.word_ids, input.word_index, phrases,
+                         input.magic_words, extensions, configuration, input.fuzzy});
 }
 
 std::string table_of(const table_input& input) {
@@ -94,12 +96,10 @@ TEST(CommandTable, WorkedExampleIsEightyWords) {
     input.word_index = {{"MAGIC", 7}, {"VARIANT1", 8}, {"VARIANT2", 9}, {"W3", 3}, {"W4", 4},
                         {"W5", 5},    {"EINS", 10},    {"ZWEI", 11}};
     input.commands = {{1, {1, 2}}, {2, {3, 256}}};
-    set_extension_store();
-    extension_values["NUMBERS"] = {{"EINS", 1}, {"ZWEI", 2}};
+    extension_store extensions = example_extensions();
+    extensions.store("NUMBERS", {{"(", "EINS", "|", "ZWEI", ")"}, {{"EINS", 1}, {"ZWEI", 2}}});
     const std::string directory = fresh_directory("device-table-example");
-    fuzzy_level = 3;
-    write_command_table(directory, "boot5521.bin", input.entry_words, input.magic_word_table, input.word_ids,
-                        input.word_index, phrases_of(input.commands), false, {}, {}, input.magic_words);
+    write_table(directory, input, phrases_of(input.commands), extensions);
 
     std::vector<std::int32_t> expected = {40, 1, 5, 0, 0, 1, 1, 7, 1, 9, 2, 3, 4, 2, empty, empty};
     expected.insert(expected.end(), 38, 0);
@@ -158,13 +158,12 @@ TEST(CommandTable, SectionRules) {
          with([](table_input& in) { in.commands = {{5, {257, 2, 256}}}; }),
          join({header, {1, 7}, {0}, command_section({{5, {empty, empty, empty}}}),
                {1, 4, 257, 0, 257, 4, 256, empty, empty}, {1, 257, 2, 13, 14, 1, 2}, default_settings, {3}})},
-        {"settings given, fuzzy 7, trainer flag",
+        {"settings given, fuzzy 7",
          with([](table_input& in) {
              in.config_lines = {"__ROOMSIZE:", "4", "__NOISE:", "LOUD", "__DYNAMIC:", "OFF", "__DISPLAY:", "NOTHING"};
              in.fuzzy = 7;
-             in.trainer = true;
          }),
-         join({{40, 1, 5, 1, 0, 1}, {1, 7}, {0}, command_section({}), {0}, {0}, {-12, 6, 0, 1, 1, 128, 1, 3, 0}, {7}})},
+         join({header, {1, 7}, {0}, command_section({}), {0}, {0}, {-12, 6, 0, 1, 1, 128, 1, 3, 0}, {7}})},
         {"room size 0 and a negative fuzzy level are cut to 16 bits",
          with([](table_input& in) {
              in.config_lines = {"__ROOMSIZE:", "0"};
@@ -172,19 +171,15 @@ TEST(CommandTable, SectionRules) {
          }),
          join({header, {1, 7}, {0}, command_section({}), {0}, {0}, {-24, 4, 0, 1, 1, 6, 1, 3, 2}, {empty}})},
     };
-    for (const auto& c : cases) {
-        settings_listing.clear();
-        EXPECT_EQ(table_of(c.input), table_bytes(c.expected)) << c.name;
-    }
+    for (const auto& c : cases) EXPECT_EQ(table_of(c.input), table_bytes(c.expected)) << c.name;
 }
 
 // Later entries for the same word index replace earlier ones; pairs come in
 // ascending order of word index, not of the spoken word.
 TEST(CommandTable, ExtensionPairsOrderedByWordIndex) {
-    set_extension_store();
     word_number_map index = {{"EINS", 30}, {"ZWEI", 12}, {"DREI", 12}};
     using pairs = std::vector<std::pair<std::int32_t, std::int32_t>>;
-    EXPECT_EQ(extension_pairs(256, index), (pairs{{12, 2}, {30, 1}}));
+    EXPECT_EQ(extension_pairs(256, example_extensions(), index), (pairs{{12, 2}, {30, 1}}));
 }
 
 struct failure_case {
@@ -225,7 +220,7 @@ TEST(CommandTable, InternalErrorsEndTheRun) {
         phrase_id_lists phrases(40);
         c.change(input, phrases);
         const std::string directory = fresh_directory("device-table-failure");
-        EXPECT_EQ(exit_output([&] { write_table(directory, input, phrases); }, c.status),
+        EXPECT_EQ(failure_output([&] { write_table(directory, input, phrases); }, c.status),
                   internal_error_block(c.status))
             << c.name;
     }
@@ -235,44 +230,36 @@ TEST(CommandTable, ExtensionStoreGapsEndTheRun) {
     const std::string directory = fresh_directory("device-table-store");
     phrase_id_lists phrases(40);
     phrases[0] = {256};
-    // No tokens: the extension was never expanded in this run.
-    EXPECT_EQ(exit_output(
-                  [&] {
-                      set_extension_store();
-                      extension_tokens.erase("NUMBERS");
-                      table_input input;
-                      write_command_table(directory, "boot5521.bin", {}, {}, input.word_ids, input.word_index,
-                                          phrases, false, {}, {}, {});
-                  },
-                  114),
+    // The extension was never expanded in this run: no tokens, no values.
+    const extension_store listed_only("", {"NUMBERS", "COLOURS"});
+    EXPECT_EQ(failure_output([&] { write_table(directory, {}, phrases, listed_only); }, 114),
               internal_error_block(114));
-    EXPECT_EQ(exit_output(
-                  [&] {
-                      set_extension_store();
-                      extension_values.erase("NUMBERS");
-                      table_input input;
-                      write_command_table(directory, "boot5521.bin", {}, {}, input.word_ids, input.word_index,
-                                          phrases, false, {}, {}, {});
-                  },
-                  116),
-              internal_error_block(116));
+}
+
+// A wrong setting is found when the settings are due: the sections before
+// them are in the file.
+TEST(CommandTable, SettingsErrorAfterTheSectionsBeforeIt) {
+    const std::string directory = fresh_directory("device-table-settings");
+    table_input input;
+    input.config_lines = {"__NOISE:", "LOUDER"};
+    EXPECT_EQ(failure_output([&] { write_table(directory, input, phrase_id_lists(40)); }, 11),
+              error_block("Value is not valid >LOUDER< of Option key >__NOISE:<", 11));
+    const std::vector<std::int32_t> written = join({header, {1, 7}, {0}, command_section({}), {0}, {0}});
+    EXPECT_EQ(read_file(directory + "/boot5521.bin"), table_bytes(written));
 }
 
 TEST(CommandTable, UnwritableTableIsError22) {
     const std::string parent = fresh_directory("device-table-unwritable");
     write_file(parent + "/card", "a regular file, not a directory");
-    EXPECT_EQ(exit_output([&] { write_table(parent + "/card", {}, phrase_id_lists(40)); }, 22),
+    EXPECT_EQ(failure_output([&] { write_table(parent + "/card", {}, phrase_id_lists(40)); }, 22),
               error_block("File : \"" + parent + "/card/boot5521.bin \" can not be written", 22));
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no full device on this system";
     // A full card: the table's bytes do not fit.
-    EXPECT_EQ(exit_output(
-                  [&] {
-                      table_input input;
-                      set_extension_store();
-                      write_command_table("/dev", "full", {}, {}, input.word_ids, input.word_index,
-                                          phrase_id_lists(40), false, {}, {}, {});
-                  },
-                  22),
+    EXPECT_EQ(failure_output([&] { write_command_table("/dev", "full",
+                                                       {{}, {}, table_input{}.word_ids, table_input{}.word_index,
+                                                        phrase_id_lists(40), {}, example_extensions(),
+                                                        config::parse_configuration({}), 3}); },
+                             22),
               error_block("File : \"/dev/full \" can not be written", 22));
 }
 

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "config/config_file.h"
 #include "device/device_image.h"
-#include "driver/run_settings.h"
+#include "diagnostics/diagnostics.h"
 #include "tests/device/device_test_helpers.h"
+#include "tests/support/failures.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -15,6 +15,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace device;
 
 // The information text is a text-mode file: CR LF line ends on Windows.
 std::string text_mode(const std::string& text) {
@@ -38,26 +40,25 @@ TEST(WordIndex, LinesBecomeWordNumbers) {
     };
     const word_index_case cases[] = {
         {"last occurrence wins", "A\nB\nC\nX\nD\nE\nF\nX\nG\n",
-         {{"A", 0}, {"B", 1}, {"C", 2}, {"X", 7}, {"D", 4}, {"E", 5}, {"F", 6}, {"G", 8}, {"KEEP", 5}}},
-        {"empty file leaves the map as it was", "", {{"KEEP", 5}}},
-        {"NUL cuts a line", std::string("AB\0CD\nEF\n", 9), {{"AB", 0}, {"EF", 1}, {"KEEP", 5}}},
-        {"empty line, last line without line feed", "A\n\nB", {{"A", 0}, {"", 1}, {"B", 2}, {"KEEP", 5}}},
-        {"single line feed is one empty word", "\n", {{"", 0}, {"KEEP", 5}}},
+         {{"A", 0}, {"B", 1}, {"C", 2}, {"X", 7}, {"D", 4}, {"E", 5}, {"F", 6}, {"G", 8}}},
+        {"empty file", "", {}},
+        {"NUL cuts a line", std::string("AB\0CD\nEF\n", 9), {{"AB", 0}, {"EF", 1}}},
+        {"empty line, last line without line feed", "A\n\nB", {{"A", 0}, {"", 1}, {"B", 2}}},
+        {"single line feed is one empty word", "\n", {{"", 0}}},
     };
     for (const auto& c : cases) {
         const std::string directory = fresh_directory("device-word-index");
         write_file(directory + "/boot5502.bin", c.content);
-        word_number_map index = {{"KEEP", 5}};
-        read_word_index(directory, index);
-        EXPECT_EQ(index, c.expected) << c.name;
+        EXPECT_EQ(read_word_index(directory), c.expected) << c.name;
     }
+    // The network compiler's list gives the same numbers as its file.
+    EXPECT_EQ(make_word_index({"A", "B", "A", ""}), (word_number_map{{"A", 2}, {"B", 1}, {"", 3}}));
 }
 
 TEST(WordIndex, MissingWordListIsInternalError118) {
     const std::string directory = fresh_directory("device-word-index-missing");
-    word_number_map index;
-    EXPECT_EQ(exit_output([&] { read_word_index(directory, index); }, 118), internal_error_block(118));
-    EXPECT_EQ(exit_output([&] { read_word_index(directory + "/nowhere", index); }, 118), internal_error_block(118));
+    EXPECT_EQ(failure_output([&] { read_word_index(directory); }, 118), internal_error_block(118));
+    EXPECT_EQ(failure_output([&] { read_word_index(directory + "/nowhere"); }, 118), internal_error_block(118));
 }
 
 TEST(CopyFile, ExactBytes) {
@@ -75,11 +76,11 @@ TEST(CopyFile, ExactBytes) {
 TEST(CopyFile, MissingSourceIsError2WithEmptyLine) {
     const std::string directory = fresh_directory("device-copy-missing");
     const std::string source = directory + "/LNG-99.bin";
-    EXPECT_EQ(exit_output([&] { copy_file(source, directory + "/boot9999.bin"); }, 2),
+    EXPECT_EQ(failure_output([&] { copy_file(source, directory + "/boot9999.bin"); }, 2),
               "\n  ! Error: File : \"" + source + " \" not found\n\n EC:2\n\n QuorvelCompiler has is ended with errors.\n");
     EXPECT_FALSE(file_exists(directory + "/boot9999.bin"));
     // A source that opens but cannot be read as a file is missing too.
-    EXPECT_EQ(exit_output([&] { copy_file(directory, directory + "/boot9999.bin"); }, 2),
+    EXPECT_EQ(failure_output([&] { copy_file(directory, directory + "/boot9999.bin"); }, 2),
               error_block("File : \"" + directory + " \" not found\n", 2));
 }
 
@@ -88,10 +89,10 @@ TEST(CopyFile, UnwritableTargetIsError22) {
     write_file(directory + "/source.bin", "data");
     write_file(directory + "/card", "a regular file where a directory should be");
     const std::string target = directory + "/card/boot5524.bin";
-    EXPECT_EQ(exit_output([&] { copy_file(directory + "/source.bin", target); }, 22),
+    EXPECT_EQ(failure_output([&] { copy_file(directory + "/source.bin", target); }, 22),
               error_block("File : \"" + target + " \" can not be written", 22));
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no full device on this system";
-    EXPECT_EQ(exit_output([&] { copy_file(directory + "/source.bin", "/dev/full"); }, 22),
+    EXPECT_EQ(failure_output([&] { copy_file(directory + "/source.bin", "/dev/full"); }, 22),
               error_block("File : \"/dev/full \" can not be written", 22));
 }
 
@@ -112,7 +113,7 @@ TEST(SdCardDirectory, CreatedOrAcceptedOrError10) {
 
     write_file(parent + "/file", "not a directory");
     for (const std::string& bad : {parent + "/file/SD/", parent + "/file/", parent + "/no/such/SD/"}) {
-        EXPECT_EQ(exit_output([&] { make_sd_card_directory(bad); }, 10),
+        EXPECT_EQ(failure_output([&] { make_sd_card_directory(bad); }, 10),
                   error_block(" Couldnot make dir" + bad + "or no access rights, needed for Quorvel", 10))
             << bad;
     }
@@ -120,11 +121,12 @@ TEST(SdCardDirectory, CreatedOrAcceptedOrError10) {
 
 TEST(SdCardDirectory, ListingsNeedAnOpenStream) {
     std::ofstream closed;
-    EXPECT_EQ(exit_output([&] { write_settings_listing(closed); }, 121), internal_error_block(121));
-    EXPECT_EQ(exit_output([&] { write_recognition_listing(closed); }, 122), internal_error_block(122));
+    EXPECT_EQ(failure_output([&] { write_settings_listing(closed, {"A"}); }, 121), internal_error_block(121));
+    EXPECT_EQ(failure_output([&] { write_recognition_listing(closed, {"A"}); }, 122), internal_error_block(122));
 }
 
 // Source directory with the eight language files, each with its own bytes.
+// The list is spelled out here on purpose: it is what the device expects.
 const std::pair<const char*, const char*> copies[] = {
     {"LNG-15.bin", "boot5524.bin"}, {"LNG-0.bin", "boot5500.bin"},  {"LNG-16.bin", "boot5517.bin"},
     {"LNG-17.bin", "boot5518.bin"}, {"LNG-18.bin", "boot5519.bin"}, {"LNG-19.bin", "boot5520.bin"},
@@ -141,20 +143,26 @@ std::string make_sources(const std::string& name) {
 
 const std::string dashes(53, '-');
 
+const information_text listings = {0,
+                                   {"__ROOMSIZE:                   4", "__NOISE:                      LOUD"},
+                                   {"MagicWord:  KELVIN", "Command 1:  LICHT AN"}};
+
 // The information text with the time stamp left out.
-std::string information_text() {
+std::string expected_text(const information_text& information) {
     std::string text = "\n\n" + dashes + "\n User specific\n   Tool      : QuorvelCompiler\n   Version   : " +
-                       program_version + "\n   compiled  : \n   fuzzy     : " + std::to_string(fuzzy_given) + "\n" +
-                       dashes + "\n\n\n" + dashes + "\n User Settings \n";
-    for (const auto& line : settings_listing) text += "  " + line + "\n";
+                       diagnostics::program_version() + "\n   compiled  : \n   fuzzy     : " +
+                       std::to_string(information.fuzzy_given) + "\n" + dashes + "\n\n\n" + dashes +
+                       "\n User Settings \n";
+    for (const auto& line : information.settings_listing) text += "  " + line + "\n";
     text += dashes + "\n\n\n" + dashes + "\n Speech Recognition \n";
-    for (const auto& line : recognition_listing) text += "  " + line + "\n";
+    for (const auto& line : information.recognition_listing) text += "  " + line + "\n";
     return text + dashes + "\n";
 }
 
 // boot5500.bin = copy of LNG-0.bin + information text; the 25-byte time stamp
 // is checked by its form and cut out before the comparison.
-void expect_information_file(const std::string& card, const std::string& source) {
+void expect_information_file(const std::string& card, const std::string& source,
+                             const information_text& information) {
     std::string file = read_file(card + "boot5500.bin");
     const std::string copy = read_file(source + "LNG-0.bin");
     ASSERT_EQ(file.substr(0, copy.size()), copy);
@@ -167,40 +175,33 @@ void expect_information_file(const std::string& card, const std::string& source)
     EXPECT_TRUE(is_calendar_stamp(stamp))
         << stamp;
     text.erase(at + label.size(), stamp_size);
-    EXPECT_EQ(text, text_mode(information_text()));
-}
-
-void set_listings() {
-    settings_listing = {"__ROOMSIZE:                   4", "__NOISE:                      LOUD"};
-    recognition_listing = {"MagicWord:  KELVIN", "Command 1:  LICHT AN"};
+    EXPECT_EQ(text, text_mode(expected_text(information)));
 }
 
 TEST(SdCardFiles, EightCopiesAndOneInformationText) {
     const std::string source = make_sources("device-files-source");
     const std::string card = fresh_directory("device-files") + "/SD/";  // not there yet
-    set_listings();
     for (int fuzzy : {5, -2}) {  // the second run writes into the existing directory
-        fuzzy_given = fuzzy;
-        write_sd_card_files(source, card);
+        information_text information = listings;
+        information.fuzzy_given = fuzzy;
+        write_sd_card_files(source, card, information);
         for (const auto& [from, to] : copies) {
             if (std::string(to) != "boot5500.bin") {
                 EXPECT_EQ(read_file(card + to), source_bytes(from)) << to;
             }
         }
-        expect_information_file(card, source);
+        expect_information_file(card, source, information);
     }
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(card)) ++files;
     EXPECT_EQ(files, 8u);
-    fuzzy_given = 0;
 }
 
 TEST(SdCardFiles, MissingLastSourceIsError2AfterSevenCopies) {
     const std::string source = make_sources("device-files-missing-source");
     fs::remove(source + "LNG-40.bin");
     const std::string card = fresh_directory("device-files-missing") + "/";
-    set_listings();
-    EXPECT_EQ(exit_output([&] { write_sd_card_files(source, card); }, 2),
+    EXPECT_EQ(failure_output([&] { write_sd_card_files(source, card, listings); }, 2),
               error_block("File : \"" + source + "LNG-40.bin \" not found\n", 2));
     for (const auto& [from, to] : copies) {
         if (std::string(to) == "boot5523.bin") {
@@ -209,23 +210,22 @@ TEST(SdCardFiles, MissingLastSourceIsError2AfterSevenCopies) {
             EXPECT_EQ(read_file(card + to), source_bytes(from)) << to;
         }
     }
-    expect_information_file(card, source);
+    expect_information_file(card, source, listings);
 }
 
 TEST(SdCardFiles, FullCardIsError22) {
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no full device on this system";
     const std::string source = make_sources("device-files-full-source");
-    set_listings();
     // The information text does not fit (the copy of an empty LNG-0.bin does).
     write_file(source + "LNG-0.bin", "");
     std::string card = fresh_directory("device-files-full") + "/";
     fs::create_symlink("/dev/full", card + "boot5500.bin");
-    EXPECT_EQ(exit_output([&] { write_sd_card_files(source, card); }, 22),
+    EXPECT_EQ(failure_output([&] { write_sd_card_files(source, card, listings); }, 22),
               error_block("File : \"" + card + "boot5500.bin \" can not be written", 22));
     // A copied language file does not fit.
     card = fresh_directory("device-files-full") + "/";
     fs::create_symlink("/dev/full", card + "boot5518.bin");
-    EXPECT_EQ(exit_output([&] { write_sd_card_files(source, card); }, 22),
+    EXPECT_EQ(failure_output([&] { write_sd_card_files(source, card, listings); }, 22),
               error_block("File : \"" + card + "boot5518.bin \" can not be written", 22));
     EXPECT_FALSE(file_exists(card + "boot5519.bin"));
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <iostream>
 #include <new>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -130,14 +132,13 @@ TEST(CompleteRun, MissingConfigurationFileIsStatus2) {
     EXPECT_EQ(r.err, "File : \"missing.cfg \" not found\n");
 }
 
-// Runs the compiler in this process on the example, with standard output
-// going to the file captured.
-void run_with_hook(const std::function<void()>& hook, const std::string& captured, const std::string& card) {
-    std::ofstream capture(captured, std::ios::binary);
-    std::cout.rdbuf(capture.rdbuf());
-    grammar_ready_hook = hook;
+// Runs the compiler in this process on the example with a hook once the
+// grammar text is there; returns the status and standard output.
+std::pair<int, std::string> run_with_hook(const driver::run_hooks& hooks, const std::string& card) {
     const char* args[] = {"quorvelcompiler", "-d", kit.c_str(), "-c", example.c_str(), "-s", card.c_str()};
-    run_compiler(7, args);
+    testing::internal::CaptureStdout();
+    const int status = driver::run_compiler(7, args, hooks);
+    return {status, testing::internal::GetCapturedStdout()};
 }
 
 // Anything thrown out of a stage ends the run as internal error 126, not as
@@ -148,15 +149,40 @@ TEST(CompleteRun, ExceptionFromAStageIsInternalError126) {
         [] { throw 7; },
     };
     for (const auto& thrower : throwers) {
-        std::string dir = fresh_directory("driver-run-exception");
-        std::string captured = dir + "/stdout.txt";
-        std::string card = dir + "/card";
-        EXPECT_EXIT(run_with_hook(thrower, captured, card), testing::ExitedWithCode(126), "");
-        std::string out = read_file(captured);
+        std::string card = fresh_directory("driver-run-exception") + "/card";
+        driver::run_hooks hooks;
+        hooks.grammar_ready = [&](const std::string&) -> std::optional<int> {
+            thrower();
+            return std::nullopt;
+        };
+        const auto [status, out] = run_with_hook(hooks, card);
+        EXPECT_EQ(status, 126);
         EXPECT_TRUE(out.ends_with("\n Internal Error\n Please report this bug\n EC:126\n"
                                   "\n QuorvelCompiler has is ended with errors.\n"))
             << out;
+        EXPECT_FALSE(file_exists(card));
     }
+}
+
+// In one process, two runs in a row give the same output: nothing of a run
+// stays behind for the next.
+TEST(CompleteRun, RunsInOneProcessAreIndependent) {
+    const std::string dir = fresh_directory("driver-run-twice");
+    std::string first_grammar;
+    driver::run_hooks hooks;
+    hooks.grammar_ready = [&](const std::string& text) -> std::optional<int> {
+        if (first_grammar.empty()) first_grammar = text;
+        else EXPECT_EQ(text, first_grammar);
+        return std::nullopt;
+    };
+    const auto [first_status, first_out] = run_with_hook(hooks, dir + "/one");
+    const auto [second_status, second_out] = run_with_hook(hooks, dir + "/two");
+    EXPECT_EQ(first_status, 0);
+    EXPECT_EQ(second_status, 0);
+    EXPECT_EQ(second_out, first_out);
+    EXPECT_FALSE(first_grammar.empty());
+    for (const char* file : {"boot5501.bin", "boot5502.bin", "boot5521.bin"})
+        EXPECT_EQ(read_file(dir + "/two/" + file), read_file(dir + "/one/" + file)) << file;
 }
 
 }  // namespace

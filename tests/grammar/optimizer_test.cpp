@@ -8,10 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/run_settings.h"
 #include "grammar/optimizer.h"
+#include "grammar/vocabulary.h"
+#include "tests/support/failures.h"
 
 namespace {
+
+using namespace grammar;
+
+// No extension list read: the commands use none.
+const extension_store no_extensions("");
 
 struct switches {
     bool statedetection;
@@ -21,11 +27,10 @@ struct switches {
 // Runs the optimizer after a header that ends in the "_KO" opener and closes
 // the last line the way the grammar writer does.
 text_list optimized(const std::vector<text_list>& commands, switches s) {
-    statedetection_on = s.statedetection;
-    stabilizer_on = s.stabilizer;
     phrase_id_lists phrase_ids;
     word_number_map word_ids{{"_SIL", 0}};
-    text_list lines = optimize_commands({"_KO   ---> ("}, commands, phrase_ids, word_ids, {{"_SIL", 0}}, 1);
+    text_list lines = optimize_commands({"_KO   ---> ("}, commands, phrase_ids, word_ids, {{"_SIL", 0}}, 1,
+                                        {s.statedetection, s.stabilizer}, no_extensions);
     lines.back().pop_back();
     lines.back() += ").";
     return lines;
@@ -71,25 +76,20 @@ TEST(Optimizer, NoCommandsCutsTheOpener) {
     EXPECT_EQ(optimized({}, {true, true}), text_list{"_KO   --->)."});
 }
 
-// Death-test statements print their diagnostics to standard error, where the
-// death test can read them.
-void to_stderr() { std::cout.rdbuf(std::cerr.rdbuf()); }
-
 TEST(Optimizer, DuplicateCommandEndsTheRun) {
     const std::string expected =
         "\n  ! Error: Duplicate Command \" LICHT AN \"\n EC:13\n\n QuorvelCompiler has is ended with errors.\n";
-    EXPECT_EXIT((to_stderr(), optimized({{"LICHT", "AN"}, {"RADIO"}, {"LICHT", "AN"}}, {true, true})),
-                testing::ExitedWithCode(13), testing::Eq(expected));
+    EXPECT_EQ(failure_output([] { optimized({{"LICHT", "AN"}, {"RADIO"}, {"LICHT", "AN"}}, {true, true}); }, 13),
+              expected);
 }
 
 // The word numbers follow the optimized text: entry words first, then the
 // command words in the order they are written; extensions keep 256 and up.
 TEST(Optimizer, RenumbersTheWordsInTextOrder) {
-    statedetection_on = stabilizer_on = true;
     word_number_map word_ids{{"_SIL", 0}, {"M", 1}, {"LICHT", 2}, {"AN", 3}, {"RADIO", 4}, {"AUS", 5}};
     phrase_id_lists phrase_ids{{2, 3}, {4, 256}, {2, 5}, {}};
     optimize_commands({"_KO   ---> ("}, {{"LICHT", "AN"}, {"RADIO", "ZAHL"}, {"LICHT", "AUS"}}, phrase_ids, word_ids,
-                      {{"_SIL", 0}, {"M", 1}}, 2);
+                      {{"_SIL", 0}, {"M", 1}}, 2, {true, true}, no_extensions);
     EXPECT_EQ(phrase_ids, (phrase_id_lists{{2, 3}, {5, 256}, {2, 4}, {}}));
     EXPECT_EQ(word_ids, (word_number_map{{"_SIL", 0}, {"M", 1}, {"LICHT", 2}, {"AN", 3}, {"AUS", 4}, {"RADIO", 5},
                                          {"ZAHL", 6}}));
@@ -98,8 +98,13 @@ TEST(Optimizer, RenumbersTheWordsInTextOrder) {
 TEST(Optimizer, UnknownWordNumberIsAnInternalError) {
     word_number_map word_ids{{"_SIL", 0}, {"A", 1}};
     phrase_id_lists phrase_ids{{7}};
-    EXPECT_EXIT(optimize_commands({"_KO   ---> ("}, {{"A"}}, phrase_ids, word_ids, {{"_SIL", 0}}, 1),
-                testing::ExitedWithCode(104), "");
+    EXPECT_EQ(failure_output(
+                  [&] {
+                      optimize_commands({"_KO   ---> ("}, {{"A"}}, phrase_ids, word_ids, {{"_SIL", 0}}, 1,
+                                        {true, true}, no_extensions);
+                  },
+                  104),
+              "\n Internal Error\n Please report this bug\n EC:104\n\n QuorvelCompiler has is ended with errors.\n");
 }
 
 // --- The optimized text accepts exactly the commands -----------------------

@@ -35,15 +35,13 @@ std::string build(const std::string& name, const std::map<std::string, std::stri
 
 TEST(LangkitRoundTrip, VocabularyReadersGetEveryField) {
     std::string out = build("langkit-rt-vocabulary", small_kit());
-    magic_table magic = read_magic_word_table(out + "/LNG-21.bin");
+    grammar::magic_table magic = grammar::read_magic_word_table(out + "/LNG-21.bin");
     ASSERT_EQ(magic.size(), 1u);
-    EXPECT_EQ(magic["HAUSGEIST"], (text_list{"HAUSGAST", "AUSGEIST", "MAUSGEIST", "HAUSKEIST", "HAUSGEIZ", "RAUSGEIST",
-                                             "HAUSGAST"}));
-    text_list tokens;
-    std::map<std::string, std::int32_t> values;
-    read_extension_file(out + "/LNG-44.bin", "@END", tokens, values);
-    EXPECT_EQ(tokens, (text_list{"(", "EINS", "|", "ZWEI", ")"}));
-    EXPECT_EQ(values, (std::map<std::string, std::int32_t>{{"EINS", 1}, {"ZWEI", -2}}));
+    EXPECT_EQ(magic["HAUSGEIST"], (grammar::text_list{"HAUSGAST", "AUSGEIST", "MAUSGEIST", "HAUSKEIST", "HAUSGEIZ",
+                                                      "RAUSGEIST", "HAUSGAST"}));
+    const grammar::extension_file extension = grammar::read_extension_file(out + "/LNG-44.bin", "@END");
+    EXPECT_EQ(extension.tokens, (grammar::text_list{"(", "EINS", "|", "ZWEI", ")"}));
+    EXPECT_EQ(extension.values, (std::map<std::string, std::int32_t>{{"EINS", 1}, {"ZWEI", -2}}));
 }
 
 // Every entry of the sample kit's dictionary comes back from the lexicon, in
@@ -82,7 +80,7 @@ TEST(LangkitRoundTrip, SampleKitLexiconGivesEveryPronunciation) {
     auto words = tokens_of(read_file(src + "words.txt"));
     std::set<std::string> vocabulary(words.begin(), words.end());
     for (const auto& w : words) EXPECT_TRUE(dictionary.count(w)) << w << " has no pronunciation";
-    magic_table magic = read_magic_word_table(kit + "/LNG-21.bin");
+    grammar::magic_table magic = grammar::read_magic_word_table(kit + "/LNG-21.bin");
     EXPECT_GE(magic.size(), 2u);
     for (const auto& [word, variants] : magic) {
         EXPECT_GE(variants.size(), 7u) << word;

@@ -1,12 +1,14 @@
-// The driver's two list helpers.
-#include <sstream>
+// The vocabulary's word helpers and the joining of grammar lines.
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "driver/driver.h"
+#include "grammar/grammar_writer.h"
+#include "grammar/vocabulary.h"
 
 namespace {
+
+using namespace grammar;
 
 TEST(StripUnderscores, RemovesEveryUnderscoreAndCopiesOnlyChangedWords) {
     struct strip_case {
@@ -23,24 +25,18 @@ TEST(StripUnderscores, RemovesEveryUnderscoreAndCopiesOnlyChangedWords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
         text_list words = c.words;
-        text_list output = {"LEFT OVER"};  // emptied first
-        strip_underscores(output, words);
+        EXPECT_EQ(strip_underscores(words), c.output);
         EXPECT_EQ(words, c.stripped);
-        EXPECT_EQ(output, c.output);
     }
 }
 
-TEST(WriteLines, JoinsWithLineFeedsAndNoneAtTheEnd) {
+TEST(JoinLines, JoinsWithLineFeedsAndNoneAtTheEnd) {
     const std::vector<std::pair<text_list, std::string>> cases = {
         {{}, ""},
         {{"A"}, "A"},
         {{"A", "", "B C"}, "A\n\nB C"},
     };
-    for (const auto& [lines, joined] : cases) {
-        std::ostringstream out;
-        write_lines(out, lines);
-        EXPECT_EQ(out.str(), joined);
-    }
+    for (const auto& [lines, joined] : cases) EXPECT_EQ(join_lines(lines), joined);
 }
 
 }  // namespace
