@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -23,10 +24,10 @@
 #include "driver/diagnostics.h"
 #include "grammar/grammar_writer.h"
 #include "grammar/vocabulary.h"
-#include "netcomp/slotgen.h"
+#include "netcomp/netcomp.h"
 #include "platform/platform.h"
 
-std::function<void()> grammar_ready_hook;
+std::function<void(const std::string&)> grammar_ready_hook;
 
 namespace {
 
@@ -207,8 +208,8 @@ int compile(const command_line& line) {
 
     std::ostringstream joined;
     write_lines(joined, grammar_lines);
-    grammar_text = joined.str();
-    if (grammar_ready_hook) grammar_ready_hook();
+    const std::string grammar_text = joined.str();
+    if (grammar_ready_hook) grammar_ready_hook(grammar_text);
 
     // The network compiler writes into the card directory, so it must exist
     // before the first run into a new directory.
@@ -216,7 +217,8 @@ int compile(const command_line& line) {
     const std::array<const char*, 12> slotgen_arguments = {
         "slotgen", line.grammar_path.c_str(), line.sdcard_path.c_str(), source_dir.c_str(), "", "1", "0", "1", "1",
         "0", "0", "2"};
-    slotgen_main(static_cast<int>(slotgen_arguments.size()), slotgen_arguments.data());
+    if (netcomp::slotgen_main(static_cast<int>(slotgen_arguments.size()), slotgen_arguments.data(), grammar_text) != 0)
+        std::exit(1);
 
     word_number_map word_index;
     read_word_index(line.sdcard_path, word_index);

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
 
 #include "driver/run_settings.h"
 
@@ -11,8 +12,9 @@
 int run_compiler(int argc, const char* const* argv);
 
 // Test seam: when set, called once the grammar text is complete, before the
-// network compiler runs. The test suite uses it to look at the grammar text.
-extern std::function<void()> grammar_ready_hook;
+// network compiler runs, with that text. The test suite uses it to look at
+// the grammar text.
+extern std::function<void(const std::string&)> grammar_ready_hook;
 
 // Removes every "_" from the entries of words that contain one; output is
 // emptied first and receives a copy of each changed entry, in order.

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "netcomp/slotgen.h"  // grammar_text lives with its only reader
 
 using text_list = std::vector<std::string>;
 // Ordered by byte-wise comparison of the keys (std::string's operator<).

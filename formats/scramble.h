@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace scramble {
+namespace formats::scramble {
 
 inline constexpr std::uint8_t table_key = 42;
 inline constexpr std::uint8_t first_line_key = 7;
@@ -35,4 +35,4 @@ inline std::string encode_line(const std::string& text, unsigned key) {
     return out;
 }
 
-}  // namespace scramble
+}  // namespace formats::scramble

@@ -72,7 +72,7 @@ std::string decode_line(const std::string& line, unsigned key, const std::string
         long long value = 0;
         if (!boost::conversion::try_lexical_convert(token, value)) not_in_proper_format(path);
         // Only the low 8 bits count; reducing first keeps the sum in range.
-        decoded += static_cast<char>(scramble::decode_token(value % 256, key));
+        decoded += static_cast<char>(formats::scramble::decode_token(value % 256, key));
     }
     return decoded;
 }
@@ -100,7 +100,7 @@ magic_table read_magic_word_table(const std::string& path) {
     for (const std::string& line : lines) {
         std::string key, field;
         text_list variants;
-        for (char c : decode_line(line, scramble::table_key, path)) {
+        for (char c : decode_line(line, formats::scramble::table_key, path)) {
             if (c != ' ') {
                 field += c;
                 continue;
@@ -148,7 +148,7 @@ void read_extension_file(const std::string& path, const std::string& marker, tex
                          std::map<std::string, std::int32_t>& values) {
     text_list lines;
     if (!read_lines(path, lines)) file_not_found(path);
-    unsigned line_key = scramble::first_line_key;
+    unsigned line_key = formats::scramble::first_line_key;
     bool in_values = false;
     for (const std::string& line : lines) {
         std::string decoded = decode_line(line, line_key, path);

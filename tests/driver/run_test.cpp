@@ -135,7 +135,7 @@ TEST(CompleteRun, MissingConfigurationFileIsStatus2) {
 void run_with_hook(const std::function<void()>& hook, const std::string& captured, const std::string& card) {
     std::ofstream capture(captured, std::ios::binary);
     std::cout.rdbuf(capture.rdbuf());
-    grammar_ready_hook = hook;
+    grammar_ready_hook = [hook](const std::string&) { hook(); };
     const char* args[] = {"quorvelcompiler", "-d", kit.c_str(), "-c", example.c_str(), "-s", card.c_str()};
     run_compiler(7, args);
 }

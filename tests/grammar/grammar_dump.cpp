@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "netcomp/slotgen.h"
 
 namespace {
 std::string output_path;
@@ -22,7 +21,7 @@ int main(int argc, char** argv) {
         return 64;
     }
     output_path = argv[1];
-    grammar_ready_hook = [] {
+    grammar_ready_hook = [](const std::string& grammar_text) {
         std::ofstream out(output_path, std::ios::binary | std::ios::trunc);
         out << grammar_text;
         out.close();
