@@ -78,11 +78,11 @@ int main(int argc, char** argv) {
         double best = 1e30;
         std::size_t nodes = 0, states = 0, arcs = 0;
         for (int r = 0; r < repeats; ++r) {
-            compiler_context context;
+            netcomp::compiler_context context;
             context.grammar.text = text;
             context.silence_flag = 1;
             auto start = std::chrono::steady_clock::now();
-            int result = parse_grammar(context);
+            int result = netcomp::parse_grammar(context);
             auto stop = std::chrono::steady_clock::now();
             if (result != 0) {
                 std::fprintf(stderr, "grammar of %d commands refused (%d)\n", size, result);

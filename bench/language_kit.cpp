@@ -36,21 +36,21 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[2], std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-    auto context = std::make_unique<compiler_context>();
+    auto context = std::make_unique<netcomp::compiler_context>();
     const auto t0 = clock_type::now();
-    int load = load_language_files(*context, argv[1], "", "", "", 1, 2);
+    int load = netcomp::load_language_files(*context, argv[1], "", "", "", 1, 2);
     const auto t1 = clock_type::now();
     if (load != 0) {
         std::fprintf(stderr, "load failed: %d\n", load);
         return 1;
     }
-    int compile = compile_grammar(*context, text, 1, 0, 1);
+    int compile = netcomp::compile_grammar(*context, text, 1, 0, 1);
     const auto t2 = clock_type::now();
     if (compile != 0) {
         std::fprintf(stderr, "compile failed: %d\n", compile);
         return 1;
     }
-    int write = write_device_files(*context, argv[3], 0, 0, 0);
+    int write = netcomp::write_device_files(*context, argv[3], 0, 0);
     const auto t3 = clock_type::now();
     if (write != 0) {
         std::fprintf(stderr, "write failed: %d\n", write);

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace model_format {
+namespace formats::acoustic_model {
 
 // Words of the model header (LNG-1.bin).
 enum model_header_word : int {
@@ -59,4 +59,4 @@ inline constexpr const char* dimension_file = "dim.bin";
 inline constexpr const char* side_means_file = "mu.bin";
 inline constexpr const char* side_variances_file = "var.bin";
 
-}  // namespace model_format
+}  // namespace formats::acoustic_model

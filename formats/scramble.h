@@ -36,6 +36,3 @@ inline std::string encode_line(const std::string& text, unsigned key) {
 }
 
 }  // namespace formats::scramble
-
-// Transitional: the old name, until every user says formats::scramble.
-namespace scramble = formats::scramble;

@@ -64,7 +64,7 @@ std::string decode_line(const std::string& line, unsigned key, const std::string
         long long value = 0;
         if (!boost::conversion::try_lexical_convert(token, value)) not_in_proper_format(path);
         // Only the low 8 bits count; reducing first keeps the sum in range.
-        decoded += static_cast<char>(scramble::decode_token(value % 256, key));
+        decoded += static_cast<char>(formats::scramble::decode_token(value % 256, key));
     }
     return decoded;
 }
@@ -108,7 +108,7 @@ magic_table read_magic_word_table(const std::string& path) {
     for (const std::string& line : lines) {
         std::string key, field;
         text_list variants;
-        for (char c : decode_line(line, scramble::table_key, path)) {
+        for (char c : decode_line(line, formats::scramble::table_key, path)) {
             if (c != ' ') {
                 field += c;
                 continue;

@@ -4,6 +4,8 @@
 #include "netcomp/context.h"
 #include "netcomp/grammar_parser.h"
 
+namespace netcomp {
+
 int compile_grammar(compiler_context& context, const std::string& text, int variant_mode, int rule_transcription,
                     int silence_flag) {
     try {
@@ -68,3 +70,5 @@ int compile_grammar(compiler_context& context, const std::string& text, int vari
     std::vector<std::array<std::uint8_t, 32>>().swap(context.phones.word_phones);
     return context.error_flag != 0 ? 1 : 0;
 }
+
+}  // namespace netcomp

@@ -1,6 +1,6 @@
 // The compiler context: all state of one network compiler run.
 //
-// One context per call of slotgen_main: created -> loaded (lexicon, model
+// One context per call of compile_network: created -> loaded (lexicon, model
 // tables) -> compiled (grammar, word network, phone network) -> written ->
 // destroyed. Errors inside the compile step are raised as text_exception
 // carrying a fixed message and are caught inside the step; nothing leaves the
@@ -16,6 +16,8 @@
 #include "netcomp/model_data.h"
 #include "netcomp/phone_network.h"
 #include "netcomp/word_network.h"
+
+namespace netcomp {
 
 struct text_exception {
     const char* message;
@@ -61,7 +63,9 @@ int load_language_files(compiler_context& context, const std::string& language_d
 // 0 ok; 1 failure; 3 set-up failed; 9 arguments contradict the lexicon mode.
 int compile_grammar(compiler_context& context, const std::string& text, int variant_mode, int rule_transcription,
                     int silence_flag);
-// Writes the device network and model files. 0 ok (8 with extra_result);
-// 1 a write failed; 5 8-bit model data with the corresponding switch off.
+// Writes the device network and model files. 0 ok; 1 a write failed; 5 8-bit
+// model data with the corresponding switch off.
 int write_device_files(compiler_context& context, const std::string& output_dir, int means_8bit_switch,
-                       int variances_8bit_switch, int extra_result);
+                       int variances_8bit_switch);
+
+}  // namespace netcomp

@@ -5,25 +5,18 @@
 #include <cstdlib>
 #include <new>
 
+#include "formats/byte_order.h"
+#include "formats/card_files.h"
 #include "netcomp/context.h"
+
+namespace netcomp {
 
 namespace {
 
-namespace mf = model_format;
+namespace mf = formats::acoustic_model;
 
-// Output names; each starts with the separator it is appended with.
-const char* const word_list_name = "/boot5502.bin";
-const char* const network_name = "/boot5501.bin";
-const char* const triphones_name = "/boot5503.bin";
-const char* const half_dimension_name = "/boot5506.bin";
-const char* const models_name = "/boot5507.bin";
-const char* const means_name = "/boot5508.bin";
-const char* const variances_name = "/boot5509.bin";
-const char* const matrices_name = "/boot5510.bin";
-const char* const state_offsets_name = "/boot5511.bin";
-const char* const states_name = "/boot5512.bin";
-const char* const gconsts_name = "/boot5513.bin";
-const char* const switches_name = "/boot5516.bin";
+// Output path of a card file in the output directory.
+std::string card_path(const std::string& output_dir, const char* name) { return output_dir + "/" + name; }
 
 constexpr long long max_count = 0x7FFF;   // bit 15 of a block's count marks a word end
 
@@ -31,13 +24,11 @@ constexpr long long max_count = 0x7FFF;   // bit 15 of a block's count marks a w
 // Network and word list
 
 int write_word_list(const compiler_context& context, const std::string& output_dir) {
+    const std::string text = word_list_text(context.grammar.words);
     // Text mode: the device reads the word list with the platform's line ends.
-    std::FILE* f = std::fopen((output_dir + word_list_name).c_str(), "w");
+    std::FILE* f = std::fopen(card_path(output_dir, formats::word_list_card_file).c_str(), "w");
     if (!f) return 1;
-    bool ok = true;
-    for (const std::string& word : context.grammar.words) {
-        if (std::fputs(word.c_str(), f) < 0 || std::fputc('\n', f) == EOF) ok = false;
-    }
+    bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0) ok = false;
     return ok ? 0 : 1;
 }
@@ -164,19 +155,19 @@ struct model_writer {
         matrix_map.assign(model.matrix_offsets.size(), -1);
 
         const int order = context.byte_order;
-        if (!models.create(output_dir + models_name, order)) return 1;
+        if (!models.create(card_path(output_dir, formats::models_file), order)) return 1;
         for (std::int64_t i = 0; i <= m_count; ++i)
             if (!models.put(0)) return 1;
-        if (!means.create(output_dir + means_name, order) || !means.put(0)) return 1;
-        if (!variances.create(output_dir + variances_name, order) || !variances.put(0)) return 1;
-        if (!matrices.create(output_dir + matrices_name, order) || !matrices.put(0)) return 1;
-        if (!states.create(output_dir + states_name, order) || !states.put(0)) return 1;
-        if (!gconsts.create(output_dir + gconsts_name, order) || !gconsts.put(0)) return 1;
-        if (!state_offsets.create(output_dir + state_offsets_name, order)) return 1;
+        if (!means.create(card_path(output_dir, formats::means_card_file), order) || !means.put(0)) return 1;
+        if (!variances.create(card_path(output_dir, formats::variances_card_file), order) || !variances.put(0)) return 1;
+        if (!matrices.create(card_path(output_dir, formats::matrices_card_file), order) || !matrices.put(0)) return 1;
+        if (!states.create(card_path(output_dir, formats::states_card_file), order) || !states.put(0)) return 1;
+        if (!gconsts.create(card_path(output_dir, formats::gconsts_card_file), order) || !gconsts.put(0)) return 1;
+        if (!state_offsets.create(card_path(output_dir, formats::state_offsets_card_file), order)) return 1;
 
         if (model.header[mf::means_8bit] != 0 || model.header[mf::variances_8bit] != 0) {
             word_file scale;
-            if (!scale.create(output_dir + "/" + mf::scale_file, order)) return 1;
+            if (!scale.create(card_path(output_dir, mf::scale_file), order)) return 1;
             const std::int64_t d = model.header[mf::feature_dimension];
             if (d < 0 || static_cast<std::uint64_t>(2 * d) > model.scale.size()) return 1;
             for (std::int64_t i = 0; i < 2 * d; ++i)
@@ -223,7 +214,7 @@ struct model_writer {
             return 1;
 
         word_file half;
-        if (!half.create(output_dir + half_dimension_name, order) || !half.put(model.header[mf::half_dimension]) ||
+        if (!half.create(card_path(output_dir, formats::half_dimension_file), order) || !half.put(model.header[mf::half_dimension]) ||
             !half.finish())
             return 1;
 
@@ -241,22 +232,21 @@ struct model_writer {
 // ---------------------------------------------------------------------------
 // Quantisation of the side models
 
-std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t pos) {
-    return static_cast<std::uint16_t>(b[pos] | b[pos + 1] << 8);
-}
-
 // Quantises "mu.bin" / "var.bin" (16-bit count N, N vectors of K components)
 // into 8-bit pairs and returns the per-component shifts.
 bool quantise_file(const std::string& source, const std::string& dest, int d, int byte_order,
                    std::vector<long long>& shifts) {
     const std::size_t k = 2 * static_cast<std::size_t>(d);
     std::vector<std::uint8_t> b;
-    if (!read_binary_file(source, b) || b.size() < 2) return false;
-    const std::size_t n = le16(b, 0);
+    if (!read_binary_file(source, b)) return false;
+    const auto count = formats::read_u16_le(b, 0);
+    if (!count) return false;
+    const std::size_t n = *count;
     if ((b.size() - 2) / 2 < n * k) return false;
-    auto value = [&](std::size_t v, std::size_t c) {
-        return static_cast<int>(static_cast<std::int16_t>(le16(b, 2 + 2 * (v * k + c))));
-    };
+    std::vector<int> values(n * k);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<std::int16_t>(*formats::read_u16_le(b, 2 + 2 * i));   // inside: checked above
+    auto value = [&](std::size_t v, std::size_t c) { return values[v * k + c]; };
     shifts.assign(k, 0);
     for (std::size_t c = 0; c < k; ++c) {
         int largest = 0;
@@ -281,15 +271,35 @@ bool quantise_file(const std::string& source, const std::string& dest, int d, in
 bool put_word(std::vector<std::uint8_t>& out, long long value, int byte_order) {
     if (value < -32768 || value > 65535) return false;
     const unsigned word = static_cast<unsigned>(value) & 0xFFFF;
-    const std::uint8_t high = static_cast<std::uint8_t>(word >> 8), low = static_cast<std::uint8_t>(word & 0xFF);
     if (byte_order == 0) {
-        out.push_back(high);
-        out.push_back(low);
+        formats::put_u16_be(out, word);
     } else {
-        out.push_back(low);
-        out.push_back(high);
+        formats::put_u16_le(out, word);
     }
     return true;
+}
+
+std::string word_list_text(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) {
+        // A word is written as a C text: up to its first NUL.
+        text.append(word, 0, word.find('\0'));
+        text += '\n';
+    }
+    return text;
+}
+
+std::vector<std::string> word_list_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        line.resize(std::min(line.size(), line.find('\0')));
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
 }
 
 word_file::~word_file() {
@@ -335,7 +345,7 @@ int write_network(compiler_context& context, const std::string& output_dir) {
     const std::vector<std::int32_t>& start = g.sentence_nodes.empty() ? no_entries : g.sentence_nodes[0].entries;
 
     word_file f;
-    if (!f.create(output_dir + network_name, context.byte_order)) return 1;
+    if (!f.create(card_path(output_dir, formats::network_file), context.byte_order)) return 1;
     const long long start_offset = entries + 7;
     const long long final_offset = start_offset + static_cast<long long>(start.size()) + 2;
     if (!f.put(0) || !f.put(sets * triphones) || !f.put(entries) || !f.put(static_cast<long long>(g.words.size())) ||
@@ -355,7 +365,7 @@ int write_network(compiler_context& context, const std::string& output_dir) {
 
 int write_triphones(compiler_context& context, const std::string& output_dir) {
     word_file f;
-    if (!f.create(output_dir + triphones_name, context.byte_order)) return 1;
+    if (!f.create(card_path(output_dir, formats::triphones_file), context.byte_order)) return 1;
     for (const triphone& t : context.phones.triphones)
         if (!f.put(t.centre)) return 1;
     return f.finish() ? 0 : 1;
@@ -394,16 +404,19 @@ int quantise_side_models(compiler_context& context, const std::string& source_di
                          int means_switch, int variances_switch) {
     try {
         std::vector<std::uint8_t> b;
-        if (!read_binary_file(source_dir + "/" + mf::dimension_file, b) || b.size() < 2) return 1;
-        const int d = le16(b, 0);
+        if (!read_binary_file(source_dir + "/" + mf::dimension_file, b)) return 1;
+        const int d = formats::read_u16_le(b, 0).value_or(0);
         if (d == 0) return 1;
         const std::size_t k = 2 * static_cast<std::size_t>(d);
 
         std::vector<long long> scale(2 * k, 0);
         const std::string scale_path = source_dir + "/" + mf::scale_file;
         if (read_binary_file(scale_path, b)) {
-            if (b.size() / 2 < 2 * k) return 1;
-            for (std::size_t i = 0; i < 2 * k; ++i) scale[i] = static_cast<std::int16_t>(le16(b, 2 * i));
+            for (std::size_t i = 0; i < 2 * k; ++i) {
+                const auto word = formats::read_u16_le(b, 2 * i);
+                if (!word) return 1;
+                scale[i] = static_cast<std::int16_t>(*word);
+            }
         } else {
             std::FILE* f = std::fopen(scale_path.c_str(), "rb");
             if (f) {   // there but unreadable
@@ -448,13 +461,13 @@ int quantise_side_models(compiler_context& context, const std::string& source_di
 int write_switches(compiler_context& context, const std::string& output_dir, int means_switch,
                    int variances_switch) {
     word_file f;
-    if (!f.create(output_dir + switches_name, context.byte_order)) return 1;
+    if (!f.create(card_path(output_dir, formats::switches_file), context.byte_order)) return 1;
     if (!f.put(means_switch) || !f.put(variances_switch) || !f.put(context.byte_order)) return 1;
     return f.finish() ? 0 : 1;
 }
 
 int write_device_files(compiler_context& context, const std::string& output_dir, int means_8bit_switch,
-                       int variances_8bit_switch, int extra_result) {
+                       int variances_8bit_switch) {
     const auto& header = context.model.header;
     if ((header[mf::means_8bit] != 0 && means_8bit_switch == 0) ||
         (header[mf::variances_8bit] != 0 && variances_8bit_switch == 0))
@@ -472,5 +485,7 @@ int write_device_files(compiler_context& context, const std::string& output_dir,
     } catch (const std::bad_alloc&) {
         return 1;
     }
-    return extra_result ? 8 : 0;
+    return 0;
 }
+
+}  // namespace netcomp

@@ -11,7 +11,16 @@
 #include <string>
 #include <vector>
 
+namespace netcomp {
+
 struct compiler_context;
+
+// The text of the word list file boot5502.bin: every network word, up to its
+// first NUL, followed by a line feed.
+std::string word_list_text(const std::vector<std::string>& words);
+// The lines of a word list text as the device image writer reads the file
+// back: split at line feeds, each cut at its first NUL.
+std::vector<std::string> word_list_lines(const std::string& text);
 
 // Appends one 16-bit word; false when value is outside -32768 ... 65535.
 // byte_order 0: most significant byte first; otherwise least significant first.
@@ -53,3 +62,5 @@ std::uint8_t quantise_component(int value, int shift);
 // Left shift that brings the largest magnitude up to bit 14 (0 for 0 or when
 // bit 14 or above is already set).
 int quantise_shift(int largest_magnitude);
+
+}  // namespace netcomp

@@ -9,6 +9,8 @@
 #include "netcomp/context.h"
 #include "netcomp/network_builder.h"
 
+namespace netcomp {
+
 namespace {
 
 const char* const token_malloc_fail = "Token malloc fail in yylex";
@@ -266,3 +268,5 @@ int parse_grammar(compiler_context& context) {
     context.grammar.read_position = 0;
     return parser(context).run();
 }
+
+}  // namespace netcomp

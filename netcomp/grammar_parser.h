@@ -18,6 +18,8 @@
 
 #include <string>
 
+namespace netcomp {
+
 struct compiler_context;
 
 enum class token_kind {
@@ -47,3 +49,5 @@ inline constexpr int max_parse_depth = 10000;
 // 0 accepted; 1 syntax error, failure of a semantic action or of the network
 // construction, or allocation failure; 2 parse stack exhausted. Prints nothing.
 int parse_grammar(compiler_context& context);
+
+}  // namespace netcomp

@@ -4,9 +4,11 @@
 
 #include "netcomp/context.h"
 
+namespace netcomp {
+
 namespace {
 
-namespace mf = model_format;
+namespace mf = formats::acoustic_model;
 
 bool can_open(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -84,3 +86,5 @@ int load_language_files(compiler_context& context, const std::string& language_d
         return 1;
     }
 }
+
+}  // namespace netcomp

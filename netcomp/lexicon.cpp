@@ -5,14 +5,18 @@
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <string_view>
 
+#include "formats/byte_order.h"
 #include "formats/lexicon.h"
 #include "netcomp/model_data.h"
 #include "platform/platform.h"
 
+namespace netcomp {
+
 namespace {
 
-namespace lf = lexicon_format;
+namespace lf = formats::lexicon;
 
 // Stop consonants expanded into closure and burst.
 const char* closure_of(const std::string& name) {
@@ -23,27 +27,15 @@ const char* closure_of(const std::string& name) {
     return nullptr;
 }
 
-// Words compare byte by byte as signed values; a prefix sorts first.
-int compare_words(const char* a, std::size_t an, const char* b, std::size_t bn) {
-    std::size_t n = std::min(an, bn);
-    for (std::size_t i = 0; i < n; ++i) {
-        signed char x = static_cast<signed char>(a[i]);
-        signed char y = static_cast<signed char>(b[i]);
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (an == bn) return 0;
-    return an < bn ? -1 : 1;
-}
-
 struct span {
     const std::uint8_t* bytes;
     std::size_t size;
 };
 
-span word_of(const pron_lexicon& lex, std::size_t i) {
+std::string_view word_of(const pron_lexicon& lex, std::size_t i) {
     const std::size_t begin = lex.entries[i].word_offset;
     const std::size_t end = i + 1 < lex.entries.size() ? lex.entries[i + 1].word_offset : lex.word_pool.size();
-    return {reinterpret_cast<const std::uint8_t*>(lex.word_pool.data()) + begin, end - begin};
+    return std::string_view(lex.word_pool).substr(begin, end - begin);
 }
 
 // The script of entry i with its keep counts resolved, into out (room for
@@ -88,8 +80,7 @@ std::size_t resolve_script(const pron_lexicon& lex, std::size_t i, std::uint8_t*
 }
 
 bool same_word(const pron_lexicon& lex, std::size_t i, const std::string& word) {
-    span w = word_of(lex, i);
-    return compare_words(reinterpret_cast<const char*>(w.bytes), w.size, word.data(), word.size()) == 0;
+    return lf::compare_words(word_of(lex, i), word) == 0;
 }
 
 // Every substitute and insert needs its phone byte.
@@ -150,7 +141,7 @@ bool decode_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
         if (p >= end) return false;   // no script head
         lex.word_pool.append(reinterpret_cast<const char*>(data + chars), p - chars);
         const std::size_t word_length = lex.word_pool.size() - e.word_offset;
-        if (word_length > max_word_bytes) return false;
+        if (word_length > lf::max_word_bytes) return false;
 
         const std::size_t length = data[p] - lf::script_head;
         if (p + 1 + length > end) return false;   // script runs past the entry
@@ -185,7 +176,7 @@ bool decode_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
 // lexicon stores words as codes. False for a byte without a letter code in
 // that case, or a word longer than a word copy holds.
 bool prepare_word(const pron_lexicon& lex, const std::string& word, std::string& upper, std::string& prepared) {
-    if (word.size() > max_word_bytes) return false;
+    if (word.size() > lf::max_word_bytes) return false;
     upper = word;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     prepared = upper;
@@ -267,8 +258,7 @@ long any_entry(const pron_lexicon& lex, const std::string& word) {
     std::size_t low = 0, high = lex.entries.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        const span w = word_of(lex, middle);
-        if (compare_words(reinterpret_cast<const char*>(w.bytes), w.size, word.data(), word.size()) < 0)
+        if (lf::compare_words(word_of(lex, middle), word) < 0)
             low = middle + 1;
         else
             high = middle;
@@ -305,45 +295,41 @@ int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::str
         if (lexicon.rules_flag && phone_set_load(lexicon.phones, base) != 0) return 1;
 
         std::vector<std::uint8_t> bytes;
-        if (!read_binary_file(base + sep + "LNG-14.bin", bytes)) return 1;
+        if (!read_binary_file(base + sep + lf::letters_file, bytes)) return 1;
         lexicon.letter_table.fill(0);
         lexicon.letter_count = 0;
         lexicon.wide_letters = 0;
         for (const std::string& token : split_tokens(bytes)) {
             if (token.size() != 1) continue;
-            // Letter codes are bytes, 0 meaning "no letter".
-            if (lexicon.letter_count >= 255) return 1;
+            if (static_cast<std::size_t>(lexicon.letter_count) >= lf::max_letters) return 1;
             std::uint8_t byte = static_cast<std::uint8_t>(token[0]);
             lexicon.letter_table[byte] = static_cast<std::uint8_t>(++lexicon.letter_count);
             if (byte >= 0x80) lexicon.wide_letters = 1;
         }
-        // Wide words are stored as letter codes in the bytes 0x01 ... 0x7F.
-        if (lexicon.wide_letters && lexicon.letter_count > 0x7F) return 1;
+        if (lexicon.wide_letters && static_cast<std::size_t>(lexicon.letter_count) > lf::max_wide_letters) return 1;
 
         base += sep + second_sub_directory + sep;
         lexicon.phone_names.clear();
         lexicon.phone_index.clear();
         lexicon.phone_count = 0;
-        if (read_binary_file(base + "LNG-13.bin", bytes)) {
+        if (read_binary_file(base + lf::phone_names_file, bytes)) {
             for (const std::string& name : split_tokens(bytes)) {
-                if (name.size() > max_phone_name_bytes) return 1;
+                if (name.size() > lf::max_phone_name_bytes) return 1;
                 lexicon.phone_names.push_back(name);
             }
         }
-        if (lexicon.phone_names.size() > max_phone_names) return 1;
+        if (lexicon.phone_names.size() > lf::max_phone_names) return 1;
         lexicon.phone_count = static_cast<int>(lexicon.phone_names.size());
-        lexicon.phone_names.push_back(lexicon_format::boundary_phone);
+        lexicon.phone_names.push_back(lf::boundary_phone);
         for (std::size_t i = 0; i < lexicon.phone_names.size(); ++i)
             lexicon.phone_index.emplace(lexicon.phone_names[i], static_cast<int>(i));
 
         std::vector<std::uint8_t>& data = lexicon.data;
-        if (!read_binary_file(base + "LNG-12.bin", data)) return 1;
-        if (data.size() < 4) return 1;
-        std::uint64_t size = std::uint64_t(data[0]) | std::uint64_t(data[1]) << 8 | std::uint64_t(data[2]) << 16 |
-                             std::uint64_t(data[3]) << 24;
+        if (!read_binary_file(base + lf::entries_file, data)) return 1;
+        const auto size = formats::read_u32_le(data, 0);
         // Entry positions are 32-bit.
-        if (size > data.size() - 4 || data.size() > 0xFFFFFFFFu) return 1;
-        if (!decode_entries(lexicon, 4, static_cast<std::size_t>(size))) return 1;
+        if (!size || *size > data.size() - 4 || data.size() > 0xFFFFFFFFu) return 1;
+        if (!decode_entries(lexicon, 4, *size)) return 1;
 
         lexicon.has_current_word = false;
         lexicon.current_entry = -1;
@@ -418,3 +404,5 @@ int lex_count_pronunciations(pron_lexicon& lexicon, const std::string& word, int
 }
 
 void lex_destroy(std::unique_ptr<pron_lexicon>& lexicon) { lexicon.reset(); }
+
+}  // namespace netcomp

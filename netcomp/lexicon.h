@@ -16,17 +16,14 @@
 
 #include "netcomp/phone_set.h"
 
+namespace netcomp {
+
 // Phone codes in spoken order (indices into the lexicon's phone names).
 using phone_string = std::vector<std::uint8_t>;
 
-inline constexpr std::size_t max_word_bytes = 255;          // word copies are 256 bytes with terminator
-inline constexpr std::size_t max_phone_name_bytes = 32;
 inline constexpr std::size_t max_rule_phones = 100;         // rule transcription: count byte + 100 codes
 inline constexpr std::size_t max_pronunciation_phones = 255; // count byte
 inline constexpr std::size_t transcription_capacity = 3200;
-// Phone codes are bytes and 255 is the silence phone, so the boundary phone
-// "sp" (index = number of names) must stay below it.
-inline constexpr std::size_t max_phone_names = 254;
 
 inline constexpr std::size_t script_checkpoint_interval = 64;
 
@@ -86,3 +83,5 @@ void lex_destroy(std::unique_ptr<pron_lexicon>& lexicon);
 // Position of the first entry of the word (prepared: upper case, letter codes
 // when wide) with the k-th entry of it (k >= 1); -1 when there is none.
 long find_entry(const pron_lexicon& lexicon, const std::string& prepared_word, int k);
+
+}  // namespace netcomp

@@ -3,23 +3,19 @@
 #include "netcomp/model_data.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "formats/byte_order.h"
+
+namespace netcomp {
+
 namespace {
 
-namespace mf = model_format;
-
-std::uint16_t u16_at(const std::vector<std::uint8_t>& b, std::size_t pos) {
-    return static_cast<std::uint16_t>(b[pos] | b[pos + 1] << 8);
-}
-
-std::uint32_t u32_at(const std::vector<std::uint8_t>& b, std::size_t pos) {
-    return std::uint32_t(b[pos]) | std::uint32_t(b[pos + 1]) << 8 | std::uint32_t(b[pos + 2]) << 16 |
-           std::uint32_t(b[pos + 3]) << 24;
-}
+namespace mf = formats::acoustic_model;
 
 // Elements of `width` bytes available after `start`.
 std::uint64_t available(const std::vector<std::uint8_t>& b, std::size_t start, std::size_t width) {
@@ -54,15 +50,15 @@ public:
         return true;
     }
     bool u16(std::uint64_t& value) {
-        std::uint8_t b[2];
-        if (!read(b, 2)) return false;
-        value = b[0] | b[1] << 8;
+        std::array<std::uint8_t, 2> b;
+        if (!read(b.data(), b.size())) return false;
+        value = *formats::read_u16_le(b, 0);
         return true;
     }
     bool u32(std::uint64_t& value) {
-        std::uint8_t b[4];
-        if (!read(b, 4)) return false;
-        value = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+        std::array<std::uint8_t, 4> b;
+        if (!read(b.data(), b.size())) return false;
+        value = *formats::read_u32_le(b, 0);
         return true;
     }
     // Reads count elements of 1, 2 or 4 bytes into out.
@@ -188,7 +184,7 @@ bool read_model_header(model_data& model, const std::string& path) {
     }
     if (b.size() < 4 * std::size_t(mf::required_header_words)) return false;
     for (int w = 0; w < mf::header_words; ++w)
-        model.header[w] = 4 * std::size_t(w) + 4 <= b.size() ? static_cast<std::int32_t>(u32_at(b, 4 * w)) : 0;
+        model.header[w] = static_cast<std::int32_t>(formats::read_u32_le(b, 4 * std::size_t(w)).value_or(0));
     return true;
 }
 
@@ -276,19 +272,19 @@ bool rebuild_means(model_data& model, const std::string& base) {
 
     std::vector<std::uint8_t> centres, index, codebook, codes;
     if (!read_binary_file(base + mf::cluster_centres_file, centres) || centres.size() < 4) return false;
-    std::uint64_t g = u16_at(centres, 0);
+    const std::uint64_t g = *formats::read_u16_le(centres, 0);
     if (available(centres, 4, 2) < g * d) return false;
 
     if (!read_binary_file(base + mf::cluster_index_file, index) || index.size() < 4) return false;
-    std::uint64_t n = u16_at(index, 0);
+    const std::uint64_t n = *formats::read_u16_le(index, 0);
     if (available(index, 4, 2) < n) return false;
 
     if (!read_binary_file(base + mf::residual_codebook_file, codebook) || codebook.size() < 2) return false;
-    std::uint64_t k = u16_at(codebook, 0);
+    const std::uint64_t k = *formats::read_u16_le(codebook, 0);
     if (available(codebook, 2, 2) < k * d) return false;
 
     if (!read_binary_file(base + mf::residual_codes_file, codes) || codes.size() < 4) return false;
-    std::uint64_t words = u32_at(codes, 0);
+    const std::uint64_t words = *formats::read_u32_le(codes, 0);
     if (available(codes, 4, 2) < words) return false;
     const unsigned bits = k == 256 ? 8 : 4;
     const unsigned per_word = 16 / bits;
@@ -297,15 +293,18 @@ bool rebuild_means(model_data& model, const std::string& base) {
     model.means16.assign(static_cast<std::size_t>(n * d), 0);
     std::uint64_t next_code = 0;
     for (std::uint64_t m = 0; m < n; ++m) {
-        std::uint64_t centre = u16_at(index, static_cast<std::size_t>(4 + 2 * m));
-        if (centre >= g) return false;
+        const auto centre = formats::read_u16_le(index, static_cast<std::size_t>(4 + 2 * m));
+        if (!centre || *centre >= g) return false;
         for (std::uint64_t j = 0; j < d; ++j, ++next_code) {
-            std::uint16_t word = u16_at(codes, static_cast<std::size_t>(4 + 2 * (next_code / per_word)));
-            std::uint64_t code = (word >> (bits * (next_code % per_word))) & ((1u << bits) - 1);
+            const auto word = formats::read_u16_le(codes, static_cast<std::size_t>(4 + 2 * (next_code / per_word)));
+            if (!word) return false;
+            const std::uint64_t code = (*word >> (bits * (next_code % per_word))) & ((1u << bits) - 1);
             if (code >= k) return false;
-            std::int16_t c = static_cast<std::int16_t>(u16_at(centres, static_cast<std::size_t>(4 + 2 * (centre * d + j))));
-            std::int16_t r = static_cast<std::int16_t>(u16_at(codebook, static_cast<std::size_t>(2 + 2 * (code + k * j))));
-            model.means16[static_cast<std::size_t>(m * d + j)] = static_cast<std::int16_t>(c + r);
+            const auto c = formats::read_u16_le(centres, static_cast<std::size_t>(4 + 2 * (*centre * d + j)));
+            const auto r = formats::read_u16_le(codebook, static_cast<std::size_t>(2 + 2 * (code + k * j)));
+            if (!c || !r) return false;
+            model.means16[static_cast<std::size_t>(m * d + j)] =
+                static_cast<std::int16_t>(static_cast<std::int16_t>(*c) + static_cast<std::int16_t>(*r));
         }
     }
     model.means8.clear();
@@ -370,3 +369,5 @@ bool get_state(const model_data& model, std::uint32_t state, state_record& out) 
     }
     return true;
 }
+
+}  // namespace netcomp

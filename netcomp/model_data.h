@@ -12,8 +12,10 @@
 
 #include "formats/acoustic_model.h"
 
+namespace netcomp {
+
 struct model_data {
-    std::array<std::int32_t, model_format::header_words> header = model_format::default_header;
+    std::array<std::int32_t, formats::acoustic_model::header_words> header = formats::acoustic_model::default_header;
 
     std::vector<std::uint8_t> questions;         // "_qs.bin": count byte + phone bytes per question
     std::vector<std::uint32_t> question_offsets; // "_qstbl.bin"
@@ -87,3 +89,5 @@ int matrix_size(const model_data& model, std::uint32_t matrix);
 // Decodes state record `state`; false when the index or the record lies
 // outside the state data or names a weight outside the weight table.
 bool get_state(const model_data& model, std::uint32_t state, state_record& out);
+
+}  // namespace netcomp

@@ -10,6 +10,8 @@
 
 #include "netcomp/context.h"
 
+namespace netcomp {
+
 namespace {
 
 const char* const memory_allocation_error = "Memory Allocation Error";
@@ -395,3 +397,5 @@ private:
 void build_network(word_network& grammar, int silence_flag) {
     network_builder(grammar, silence_flag).run();
 }
+
+}  // namespace netcomp

@@ -9,6 +9,8 @@
 
 #include "netcomp/word_network.h"
 
+namespace netcomp {
+
 // Every failure is a text_exception with one of these messages:
 // "Error: first rule is not the start symbol", "Error: allow only one start
 // rule", "Error: self referencing in grammar", "Error: cyclic definition in
@@ -21,3 +23,5 @@ void build_network(word_network& grammar, int silence_flag);
 // multiply the arcs of the empty choices far beyond anything the device's
 // 16-bit network file can address.
 inline constexpr std::size_t max_network_arcs = std::size_t{1} << 22;
+
+}  // namespace netcomp

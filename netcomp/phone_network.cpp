@@ -8,9 +8,11 @@
 
 #include "netcomp/context.h"
 
+namespace netcomp {
+
 namespace {
 
-namespace mf = model_format;
+namespace mf = formats::acoustic_model;
 
 const char* const lookup_failed = "create_hmm: lookup pronunciation failed\n";
 const char* const triphone_missing = "Error: triphone not in the list\n";
@@ -296,3 +298,5 @@ int select_state(const compiler_context& context, int t, int s, int k) {
     if (!context.context_independent) return tree_state(context, tri, s, k);
     return counted_state(context, tri, s, k);
 }
+
+}  // namespace netcomp

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace netcomp {
+
 struct compiler_context;
 
 inline constexpr int silence_phone = 255;
@@ -60,3 +62,5 @@ int fetch_variant_pronunciation(compiler_context& context, const char* base_word
 // Model state of emitting state position k of triphone t in model set s, from
 // the decision trees or, without trees, by counting. -1 on failure.
 int select_state(const compiler_context& context, int t, int s, int k);
+
+}  // namespace netcomp

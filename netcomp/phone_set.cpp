@@ -5,29 +5,21 @@
 #include <cstring>
 #include <new>
 
-#include "netcomp/model_data.h"
+#include "formats/byte_order.h"
+#include "formats/lexicon.h"
 #include "formats/phone_set.h"
+#include "netcomp/model_data.h"
+
+namespace netcomp {
 
 namespace {
 
+namespace ps = formats::phone_set;
+
 int attribute_number(const std::string& name) {
-    for (int a = 0; a < 4; ++a)
-        if (name == phone_set_format::attribute_names[a]) return a;
+    for (int a = 0; a < ps::attribute_count; ++a)
+        if (name == ps::attribute_names[a]) return a;
     return -1;
-}
-
-// Rule file name of a letter; three letters cannot be file names as they are.
-std::string rule_file_name(char letter) {
-    switch (letter) {
-    case '\'': return "up";
-    case '-': return "dash";
-    case '.': return "dot";
-    default: return std::string(1, letter);
-    }
-}
-
-std::uint32_t read_u32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
 int load(phone_set& set, const std::string& directory) {
@@ -36,9 +28,9 @@ int load(phone_set& set, const std::string& directory) {
     set.attribute_codes.fill(255);
 
     std::vector<std::uint8_t> bytes;
-    if (!read_binary_file(directory + "/LNG-14.bin", bytes)) return 4;
+    if (!read_binary_file(directory + "/" + formats::lexicon::letters_file, bytes)) return 4;
     std::vector<std::string> letters = split_tokens(bytes);
-    if (letters.size() > static_cast<std::size_t>(max_phone_set_codes)) return 3;
+    if (letters.size() > static_cast<std::size_t>(ps::max_codes)) return 3;
     for (const std::string& token : letters) {
         int code = set.code_count++;
         int attribute = attribute_number(token);
@@ -47,10 +39,10 @@ int load(phone_set& set, const std::string& directory) {
         else return 3;
     }
 
-    if (!read_binary_file(directory + "/" + phone_set_format::phone_list_file, bytes)) return 4;
+    if (!read_binary_file(directory + "/" + ps::phone_list_file, bytes)) return 4;
     std::vector<std::string> pairs = split_tokens(bytes);
     if (pairs.size() % 2 != 0) return 3;
-    if (pairs.size() / 2 > static_cast<std::size_t>(max_phone_set_phones)) return 3;
+    if (pairs.size() / 2 > static_cast<std::size_t>(ps::max_phones)) return 3;
     for (std::size_t i = 0; i < pairs.size(); i += 2) {
         int attribute = attribute_number(pairs[i + 1]);
         if (attribute < 0) return 3;
@@ -64,69 +56,20 @@ int load(phone_set& set, const std::string& directory) {
     for (int byte = 0; byte < 256; ++byte) {
         std::uint8_t code = set.letter_codes[byte];
         if (code == 255) continue;
-        std::string path = directory + "/" + rule_file_name(static_cast<char>(byte)) + phone_set_format::rule_suffix;
         std::vector<std::uint8_t> rule;
-        if (!read_binary_file(path, rule)) return 3;
-        if (rule.size() < 5) return 3;
-        std::uint64_t tree_size = read_u32(rule.data());
-        std::uint64_t features = rule[4];
-        if (rule.size() < 5 + features + tree_size) return 3;
-        rule.resize(static_cast<std::size_t>(5 + features + tree_size));
-        set.rule_files[code] = std::move(rule);
+        if (!read_binary_file(directory + "/" + ps::rule_file_name(static_cast<unsigned char>(byte)), rule)) return 3;
+        const auto tree_size = formats::read_u32_le(rule, 0);
+        if (!tree_size || rule.size() < ps::rule_header_bytes) return 3;
+        const std::uint64_t features = rule[4];
+        const std::uint64_t end = ps::rule_header_bytes + features + *tree_size;
+        if (rule.size() < end) return 3;
+        // Only the tree is kept: the feature counts are not needed for a walk.
+        rule.erase(rule.begin() + static_cast<std::ptrdiff_t>(end), rule.end());
+        rule.erase(rule.begin(), rule.begin() + static_cast<std::ptrdiff_t>(ps::rule_header_bytes + features));
+        set.rule_trees[code] = std::move(rule);
     }
     set.preloaded = 1;
     return 0;
-}
-
-// Walks the rule tree of one letter with its 12 feature values; the phone
-// number, or -1 when the tree has no phone for them or is malformed.
-int walk_rule_tree(const std::vector<std::uint8_t>& rule, const std::uint8_t (&features)[12]) {
-    if (rule.size() < 5) return -1;
-    std::size_t tree_start = 5 + std::size_t(rule[4]);
-    std::size_t end = rule.size();
-    std::size_t pos = tree_start;
-    for (;;) {
-        if (pos >= end) return -1;
-        std::uint8_t kind = rule[pos];
-        if (kind == phone_set_format::node_leaf) {
-            if (pos + 1 >= end) return -1;
-            return rule[pos + 1];
-        }
-        if (kind != phone_set_format::node_question) return -1;
-        if (pos + 2 >= end) return -1;
-        std::uint8_t feature = rule[pos + 1];
-        std::size_t count = rule[pos + 2];
-        if (pos + 3 + count > end) return -1;
-        bool holds;
-        if (feature == phone_set_format::no_feature) {
-            holds = true;
-        } else if (feature < phone_set_format::feature_count) {
-            holds = std::memchr(rule.data() + pos + 3, features[feature], count) != nullptr;
-        } else {
-            return -1;
-        }
-        pos += 3 + count;
-        if (holds) continue;
-        // Skip the yes-subtree without recursion: `pending` subtrees remain.
-        std::size_t pending = 1;
-        while (pending > 0) {
-            if (pos >= end) return -1;
-            std::uint8_t k = rule[pos];
-            if (k == phone_set_format::node_leaf) {
-                pos += 2;
-                --pending;
-            } else if (k == phone_set_format::node_fail) {
-                pos += 1;
-                --pending;
-            } else if (k == phone_set_format::node_question) {
-                if (pos + 2 >= end) return -1;
-                pos += 3 + std::size_t(rule[pos + 2]);
-                ++pending;
-            } else {
-                return -1;
-            }
-        }
-    }
 }
 
 }  // namespace
@@ -161,7 +104,7 @@ int phone_set_transcribe(const phone_set& set, const std::string& word, std::str
         return set.letter_codes[static_cast<std::uint8_t>(lower[i])];
     };
     for (int i = 0; i < length; ++i) {
-        std::uint8_t features[12];
+        ps::feature_values features;
         for (int j = 0; j < 4; ++j) {
             features[j] = code_at(i - 4 + j);
             features[4 + j] = code_at(i + 1 + j);
@@ -169,7 +112,7 @@ int phone_set_transcribe(const phone_set& set, const std::string& word, std::str
         }
         std::uint8_t letter = set.letter_codes[static_cast<std::uint8_t>(lower[i])];
         if (letter == 255) return 1;
-        int phone = walk_rule_tree(set.rule_files[letter], features);
+        int phone = ps::walk_rule_tree(set.rule_trees[letter], features);
         if (phone < 0 || phone >= static_cast<int>(set.phone_names.size())) return 1;
         const std::string& name = set.phone_names[phone];
         if (out.size() + name.size() + 2 > capacity) return 2;
@@ -186,3 +129,5 @@ int phone_set_transcribe(const phone_set& set, const std::string& word, std::str
 }
 
 void phone_set_destroy(std::unique_ptr<phone_set>& set) { set.reset(); }
+
+}  // namespace netcomp

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace netcomp {
+
 void word_network::clear_marks() {
     if (epoch == std::numeric_limits<std::int32_t>::max()) {
         // Stamps would repeat: start over with every node unmarked.
@@ -22,3 +24,5 @@ std::int32_t add_grammar_node(word_network& grammar, const std::string& label) {
     grammar.nodes.push_back(grammar_node{label, -1, -1, 0});
     return static_cast<std::int32_t>(grammar.nodes.size() - 1);
 }
+
+}  // namespace netcomp

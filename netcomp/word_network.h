@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace netcomp {
+
 struct grammar_node {
     std::string label;         // word or rule name; "" for the empty choice of "[ ... ]"
     std::int32_t next = -1;    // following position; -1 = end of the body
@@ -92,3 +94,5 @@ inline constexpr std::size_t max_grammar_nodes = std::size_t{1} << 22;
 // Appends a node (next = alt = -1, mark = 0) and returns its index. Raises
 // "Memory Allocation Error" when the table is full.
 std::int32_t add_grammar_node(word_network& grammar, const std::string& label);
+
+}  // namespace netcomp

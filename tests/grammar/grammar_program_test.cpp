@@ -176,14 +176,14 @@ TEST(GrammarText, ConfigurationErrorsEndTheRun) {
 // An extension file in the stored form: line n scrambled with key 7 + n.
 std::string extension_file(const std::vector<std::string>& lines) {
     std::string bytes;
-    unsigned key = scramble::first_line_key;
-    for (const std::string& line : lines) bytes += scramble::encode_line(line, key++) + "\n";
+    unsigned key = formats::scramble::first_line_key;
+    for (const std::string& line : lines) bytes += formats::scramble::encode_line(line, key++) + "\n";
     return bytes;
 }
 
 std::string magic_table_file(const std::vector<std::string>& lines) {
     std::string bytes;
-    for (const std::string& line : lines) bytes += scramble::encode_line(line, scramble::table_key) + "\n";
+    for (const std::string& line : lines) bytes += formats::scramble::encode_line(line, formats::scramble::table_key) + "\n";
     return bytes;
 }
 
@@ -274,10 +274,10 @@ TEST(GrammarText, ReadersTolerateOtherStoredForms) {
          usual},
         {"runs of blanks, a negative token, a later row of the same word",
          [](const std::string& l) {
-             std::string earlier = scramble::encode_line("HALLO X X X X X X X ", scramble::table_key);
+             std::string earlier = formats::scramble::encode_line("HALLO X X X X X X X ", formats::scramble::table_key);
              // 'H' - 42 - 256 stands for the same character as 'H' - 42.
              std::string row = std::to_string(int('H') - 42 - 256) + "   " +
-                               scramble::encode_line("ALLO A B C D KALLO BALLO WALLO ", scramble::table_key);
+                               formats::scramble::encode_line("ALLO A B C D KALLO BALLO WALLO ", formats::scramble::table_key);
              write_file(l + "/LNG-21.bin", "  " + earlier + "\n\n" + row + "  \n");
          },
          usual},

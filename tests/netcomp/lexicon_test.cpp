@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace netcomp;
+
 using namespace kit_runs;
 
 // Phones a 0, b 1. ABCE has three pronunciations; ABCD/ABCE and ONE/ONES

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace netcomp;
+
 std::unique_ptr<compiler_context> compile(const std::string& text, int silence_flag = 1) {
     auto context = std::make_unique<compiler_context>();
     context->grammar.text = text;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace netcomp;
+
 struct parsed {
     int result;
     int error_flag;

@@ -151,7 +151,8 @@ std::string internal_error_block(int code) {
 }
 
 std::string exit_output(const std::function<void()>& action, int status) {
-    const std::string capture = fresh_directory("exit-capture") + "/out.txt";
+    // ctest runs test programs in parallel: one capture folder per process.
+    const std::string capture = fresh_directory("exit-capture-" + std::to_string(getpid())) + "/out.txt";
     EXPECT_EXIT(
         {
             std::ofstream file(capture, std::ios::binary);

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace netcomp;
+
 std::vector<std::string> tokens_of(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -176,7 +178,7 @@ TEST(LangkitRoundTrip, GeneratedModelsAreConsistent) {
         ASSERT_EQ(load_language_files(context, out + "/", "", "", "", 1, 2), 0);
         const model_data& model = context.model;
         const int P = lex_phone_count(*context.lexicon);
-        const int S = model.header[model_format::model_sets];
+        const int S = model.header[formats::acoustic_model::model_sets];
         ASSERT_EQ(context.context_independent, std::string(config).find("tree = 0") != std::string::npos);
 
         auto& triphones = context.phones.triphones;
@@ -194,7 +196,7 @@ TEST(LangkitRoundTrip, GeneratedModelsAreConsistent) {
         for (std::size_t t = 1; t < triphones.size(); ++t)
             for (int s = 0; s < S; ++s) {
                 const int centre = triphones[t].centre;
-                const int matrix = model.header[model_format::per_set_matrix] ? centre * S + s : centre;
+                const int matrix = model.header[formats::acoustic_model::per_set_matrix] ? centre * S + s : centre;
                 const int n = matrix_size(model, static_cast<std::uint32_t>(matrix));
                 ASSERT_GE(n, 2);
                 for (int k = 0; k < n - 1; ++k) {

@@ -118,13 +118,13 @@ TEST(Langkit, TextFilesAreWrittenAsTheCompilerReadsThem) {
     // stored as 72 - 42.
     std::string magic = read_file(out + "LNG-21.bin");
     EXPECT_EQ(magic.substr(0, 9), "30 23 43 ");
-    EXPECT_EQ(magic, scramble::encode_line("HAUSGEIST HAUSGAST AUSGEIST MAUSGEIST HAUSKEIST HAUSGEIZ RAUSGEIST HAUSGAST ",
-                                           scramble::table_key) + "\n");
+    EXPECT_EQ(magic, formats::scramble::encode_line("HAUSGEIST HAUSGAST AUSGEIST MAUSGEIST HAUSKEIST HAUSGEIZ RAUSGEIST HAUSGAST ",
+                                           formats::scramble::table_key) + "\n");
     // One token per line, the line key growing from 7; '(' = 40 -> 33.
     std::string ext;
-    unsigned key = scramble::first_line_key;
+    unsigned key = formats::scramble::first_line_key;
     for (const char* line : {"(", "EINS", "|", "ZWEI", ")", "@END", "EINS 1", "ZWEI -2"})
-        ext += scramble::encode_line(line, key++) + "\n";
+        ext += formats::scramble::encode_line(line, key++) + "\n";
     EXPECT_EQ(read_file(out + "LNG-44.bin"), ext);
     EXPECT_EQ(ext.substr(0, 3), "33\n");
     EXPECT_EQ(read_file(out + "LNG-40.bin"), bytes({0, 1, 2, 255}));

@@ -8,13 +8,18 @@
 #include <iterator>
 #include <set>
 
-#include "formats/scramble.h"
+#include "formats/byte_order.h"
+#include "formats/language_files.h"
 #include "formats/lexicon.h"
-#include "platform/platform.h"
+#include "formats/phone_set.h"
+#include "formats/scramble.h"
 
 namespace fs = std::filesystem;
 
 namespace langkit {
+
+namespace lf = formats::lexicon;
+namespace scramble = formats::scramble;
 
 source_error::source_error(std::string f, int l, std::string r)
     : std::runtime_error(l > 0 ? f + ":" + std::to_string(l) + ": " + r : f + ": " + r),
@@ -86,16 +91,6 @@ long long parse_integer(const std::string& token, long long low, long long high,
     return value;
 }
 
-void put_u8(std::string& out, unsigned value) { out += static_cast<char>(value & 0xFFu); }
-void put_u16(std::string& out, unsigned value) {
-    out += static_cast<char>(value & 0xFFu);
-    out += static_cast<char>((value >> 8) & 0xFFu);
-}
-void put_u32(std::string& out, std::uint32_t value) {
-    put_u16(out, value & 0xFFFFu);
-    put_u16(out, value >> 16);
-}
-
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -116,7 +111,7 @@ void build_magic_table(const std::string& folder, file_set& out) {
         for (const auto& f : fields) text += f + " ";
         table += scramble::encode_line(text, scramble::table_key) + "\n";
     }
-    out["LNG-21.bin"] = table;
+    out[formats::magic_word_file] = table;
 }
 
 // ---------------------------------------------------------------------------
@@ -176,7 +171,7 @@ void build_extensions(const std::string& folder, file_set& out, const std::set<s
         for (const auto& t : text_lines) encoded += scramble::encode_line(t, key++) + "\n";
         out[file] = encoded;
     }
-    out["LNG-43.bin"] = list;
+    out[formats::extension_list_file] = list;
 }
 
 // ---------------------------------------------------------------------------
@@ -188,12 +183,15 @@ phone_inventory read_inventory(const std::string& folder) {
         throw source_error("phones.txt", 0, "required file is missing");
     for (const auto& line : lines)
         for (const auto& name : split_blanks(line.text)) {
-            if (name.size() > 32)
-                throw source_error("phones.txt", line.number, "phone name " + name + " is longer than 32 characters");
+            if (name.size() > lf::max_phone_name_bytes)
+                throw source_error("phones.txt", line.number,
+                                   "phone name " + name + " is longer than " +
+                                       std::to_string(lf::max_phone_name_bytes) + " characters");
             if (inv.phone_codes.count(name))
                 throw source_error("phones.txt", line.number, "phone " + name + " is listed twice");
-            if (inv.phones.size() >= 254)
-                throw source_error("phones.txt", line.number, "more than 254 phones");
+            if (inv.phones.size() >= lf::max_phone_names)
+                throw source_error("phones.txt", line.number,
+                                   "more than " + std::to_string(lf::max_phone_names) + " phones");
             inv.phone_codes[name] = static_cast<int>(inv.phones.size());
             inv.phones.push_back(name);
         }
@@ -210,8 +208,10 @@ phone_inventory read_inventory(const std::string& folder) {
             if (c >= 0x80) inv.wide_letters = true;
             inv.letters.push_back(c);
         }
-    if (inv.wide_letters && inv.letters.size() > 127)
-        throw source_error("letters.txt", 0, "more than 127 letters while a letter is a byte of 0x80 or above");
+    if (inv.wide_letters && inv.letters.size() > lf::max_wide_letters)
+        throw source_error("letters.txt", 0,
+                           "more than " + std::to_string(lf::max_wide_letters) +
+                               " letters while a letter is a byte of 0x80 or above");
     return inv;
 }
 
@@ -221,16 +221,6 @@ struct lexicon_entry {
     std::string word;      // stored form: characters, or letter codes in wide mode
     std::string script;    // full edit script
 };
-
-bool signed_less(const std::string& a, const std::string& b) {
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        signed char x = static_cast<signed char>(a[i]);
-        signed char y = static_cast<signed char>(b[i]);
-        if (x != y) return x < y;
-    }
-    return a.size() < b.size();
-}
 
 std::size_t common_prefix(const std::string& a, const std::string& b) {
     std::size_t n = std::min(a.size(), b.size());
@@ -258,14 +248,17 @@ std::string edit_script(const std::vector<int>& rule, const std::vector<int>& ta
     int d = 0, o = 0;
     auto op = [&](std::uint8_t kind) {
         int p = d + o;
-        if (p > lexicon_format::op_position_mask)
-            throw source_error(file, line, "an edit lies beyond position 63 of the pronunciation");
+        if (p > static_cast<int>(lf::max_edit_position))
+            throw source_error(file, line,
+                               "an edit lies beyond position " + std::to_string(lf::max_edit_position) +
+                                   " of the pronunciation");
         std::uint8_t byte = static_cast<std::uint8_t>(kind | p);
-        if (kind == lexicon_format::op_delete) {
+        if (kind == lf::op_delete) {
             // 0xC0 deletes as well and never reads as a keep count; 0x3F is
             // the only form of a delete at 63 (0xFF separates entries).
-            byte = static_cast<std::uint8_t>(p == 63 ? 0x3F : 0xC0 | p);
-            if (p == 63 && script.empty())
+            const bool last_position = p == static_cast<int>(lf::max_edit_position);
+            byte = static_cast<std::uint8_t>(last_position ? lf::op_delete | p : lf::op_kind_mask | p);
+            if (last_position && script.empty())
                 throw source_error(file, line, "the pronunciation cannot be stored as edits of the rules");
         }
         script += static_cast<char>(byte);
@@ -274,20 +267,22 @@ std::string edit_script(const std::vector<int>& rule, const std::vector<int>& ta
         if (i < n && j < m && rule[i] == target[j] && cost[i][j] == cost[i + 1][j + 1]) {
             ++i, ++j, ++o;
         } else if (i < n && j < m && cost[i][j] == 1 + cost[i + 1][j + 1]) {
-            op(lexicon_format::op_substitute);
+            op(lf::op_substitute);
             script += static_cast<char>(target[j]);
             ++i, ++j, ++o;
         } else if (j < m && cost[i][j] == 1 + cost[i][j + 1]) {
-            op(lexicon_format::op_insert);
+            op(lf::op_insert);
             script += static_cast<char>(target[j]);
             ++j, ++o;
         } else {
-            op(lexicon_format::op_delete);
+            op(lf::op_delete);
             ++i, ++d;
         }
     }
-    if (script.size() > lexicon_format::max_script_length)
-        throw source_error(file, line, "the pronunciation needs more than 126 script bytes");
+    if (script.size() > lf::max_script_length)
+        throw source_error(file, line,
+                           "the pronunciation needs more than " + std::to_string(lf::max_script_length) +
+                               " script bytes");
     return script;
 }
 
@@ -305,8 +300,9 @@ void build_lexicon(const std::string& folder, const phone_inventory& inv, const 
         auto fields = split_blanks(line.text);
         const std::string& word = fields[0];
         if (fields.size() < 2) throw source_error("lexicon.dict", line.number, "word " + word + " has no phones");
-        if (word.size() > 255)
-            throw source_error("lexicon.dict", line.number, "word is longer than 255 characters");
+        if (word.size() > lf::max_word_bytes)
+            throw source_error("lexicon.dict", line.number,
+                               "word is longer than " + std::to_string(lf::max_word_bytes) + " characters");
         lexicon_entry e;
         for (unsigned char c : word) {
             auto it = letter_code.find(c);
@@ -316,8 +312,10 @@ void build_lexicon(const std::string& folder, const phone_inventory& inv, const 
                                        " is not in letters.txt");
             e.word += static_cast<char>(inv.wide_letters ? it->second : c);
         }
-        if (fields.size() - 1 > 63)
-            throw source_error("lexicon.dict", line.number, "pronunciation of " + word + " is longer than 63 phones");
+        if (fields.size() - 1 > lf::max_edit_position)
+            throw source_error("lexicon.dict", line.number,
+                               "pronunciation of " + word + " is longer than " +
+                                   std::to_string(lf::max_edit_position) + " phones");
         std::vector<int> target;
         for (std::size_t i = 1; i < fields.size(); ++i) {
             auto it = inv.phone_codes.find(fields[i]);
@@ -333,44 +331,41 @@ void build_lexicon(const std::string& folder, const phone_inventory& inv, const 
     }
     if (entries.empty()) throw source_error("lexicon.dict", 0, "no entries");
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const lexicon_entry& a, const lexicon_entry& b) { return signed_less(a.word, b.word); });
+                     [](const lexicon_entry& a, const lexicon_entry& b) { return lf::compare_words(a.word, b.word) < 0; });
 
     std::string data;
     const lexicon_entry* previous = nullptr;
     for (const auto& e : entries) {
-        data += static_cast<char>(lexicon_format::separator);
-        std::size_t shared = previous ? std::min<std::size_t>(common_prefix(e.word, previous->word), 127) : 0;
+        data += static_cast<char>(lf::separator);
+        std::size_t shared = previous ? std::min(common_prefix(e.word, previous->word), lf::max_shared_prefix) : 0;
         if (shared >= 2) {
             data += static_cast<char>(256 - shared);
             data += e.word.substr(shared);
         } else {
             data += e.word;
         }
-        std::size_t keep = previous ? std::min<std::size_t>(common_prefix(e.script, previous->script), 0x3F) : 0;
+        std::size_t keep = previous ? std::min(common_prefix(e.script, previous->script), lf::max_keep_count) : 0;
         if (keep >= 2) {
-            data += static_cast<char>(lexicon_format::script_head + 1 + e.script.size() - keep);
+            data += static_cast<char>(lf::script_head + 1 + e.script.size() - keep);
             data += static_cast<char>(keep);
             data += e.script.substr(keep);
         } else {
-            data += static_cast<char>(lexicon_format::script_head + e.script.size());
+            data += static_cast<char>(lf::script_head + e.script.size());
             data += e.script;
         }
         previous = &e;
     }
     std::string file;
-    put_u32(file, static_cast<std::uint32_t>(data.size()));
-    out["LNG-12.bin"] = file + data;
+    formats::put_u32_le(file, static_cast<std::uint32_t>(data.size()));
+    out[lf::entries_file] = file + data;
 }
 
 // ---------------------------------------------------------------------------
 // Files the compiler only copies to the card. A kit without its own gets a
 // small placeholder so that a run completes.
-const char* const copied_files[] = {"LNG-0.bin",  "LNG-15.bin", "LNG-16.bin", "LNG-17.bin",
-                                    "LNG-18.bin", "LNG-19.bin", "LNG-20.bin", "LNG-40.bin"};
-
 void add_copies(const std::string& folder, file_set& out) {
-    for (const char* name : copied_files)
-        out[name] = std::string("Quorvel language kit: ") + name + "\n";
+    for (const formats::card_copy& copy : formats::card_copies)
+        out[copy.source] = std::string("Quorvel language kit: ") + copy.source + "\n";
     fs::path dir = fs::path(folder) / "copies";
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return;
@@ -394,25 +389,25 @@ file_set build_kit(const std::string& folder) {
     file_set out;
     std::string bytes;
     if (!read_bytes(join(folder, "words.txt"), bytes)) throw source_error("words.txt", 0, "required file is missing");
-    out["LNG-41.bin"] = bytes;
-    if (read_bytes(join(folder, "words22.txt"), bytes)) out["LNG-22.bin"] = bytes;
+    out[formats::word_list_file] = bytes;
+    if (read_bytes(join(folder, "words22.txt"), bytes)) out[formats::second_word_list_file] = bytes;
     build_magic_table(folder, out);
 
     phone_inventory inv = read_inventory(folder);
     std::string phones, letters;
     for (const auto& p : inv.phones) phones += p + "\n";
-    out["LNG-13.bin"] = phones;
+    out[lf::phone_names_file] = phones;
     rules_result rules = build_rules(folder, inv, out);
     for (unsigned char c : inv.letters) letters += std::string(1, static_cast<char>(c)) + "\n";
     if (rules.present)
-        for (const char* name : {"VOICED", "UNVOICED", "SHORT_PAUSE", "NO_ATTRIBUTE"}) letters += std::string(name) + "\n";
-    out["LNG-14.bin"] = letters;
+        for (const char* name : formats::phone_set::attribute_names) letters += std::string(name) + "\n";
+    out[lf::letters_file] = letters;
     build_lexicon(folder, inv, rules, out);
     build_model(join(folder, "model.cfg"), inv, out);
 
     std::set<std::string> reserved;
     for (const auto& [name, content] : out) reserved.insert(name);
-    for (const char* name : copied_files) reserved.insert(name);
+    for (const formats::card_copy& copy : formats::card_copies) reserved.insert(copy.source);
     build_extensions(folder, out, reserved);
     add_copies(folder, out);
     return out;

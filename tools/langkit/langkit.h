@@ -40,11 +40,6 @@ std::vector<std::string> split_blanks(const std::string& text);
 long long parse_integer(const std::string& token, long long low, long long high, const std::string& file,
                         int line, const std::string& what);
 
-// Little-endian writers.
-void put_u8(std::string& out, unsigned value);
-void put_u16(std::string& out, unsigned value);
-void put_u32(std::string& out, std::uint32_t value);
-
 // The phone list (LNG-13.bin) and letters (LNG-14.bin) as the lexicon and the
 // model generator see them.
 struct phone_inventory {

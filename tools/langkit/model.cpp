@@ -10,13 +10,14 @@
 #include <set>
 
 #include "formats/acoustic_model.h"
+#include "formats/byte_order.h"
 #include "tools/langkit/langkit.h"
 
 namespace langkit {
 
 namespace {
 
-namespace mf = model_format;
+namespace mf = formats::acoustic_model;
 const char* const cfg = "model.cfg";
 
 struct random_source {
@@ -81,9 +82,9 @@ void add_table_line(const std::vector<std::string>& f, int line, std::string& by
         for (std::size_t i = 1; i < f.size(); ++i) {
             long long v = parse_integer(f[i], t.low, t.high, cfg, line, "value");
             auto u = static_cast<std::uint32_t>(v);
-            if (t.size == 1) put_u8(bytes, u);
-            else if (t.size == 2) put_u16(bytes, u & 0xFFFFu);
-            else put_u32(bytes, u);
+            if (t.size == 1) formats::put_u8(bytes, u);
+            else if (t.size == 2) formats::put_u16_le(bytes, u & 0xFFFFu);
+            else formats::put_u32_le(bytes, u);
         }
         return;
     }
@@ -185,7 +186,7 @@ model_config read_config(const std::string& path) {
 }
 
 void put_words(std::string& out, const std::vector<long>& words) {
-    for (long w : words) put_u16(out, static_cast<unsigned>(w) & 0xFFFFu);
+    for (long w : words) formats::put_u16_le(out, static_cast<unsigned>(w) & 0xFFFFu);
 }
 
 }  // namespace
@@ -208,9 +209,9 @@ void build_model(const std::string& config_path, const phone_inventory& inv, fil
         matrix_size.push_back(c.silence_states + 1);
         std::vector<long> matrix_words;
         std::string offsets;
-        put_u32(offsets, static_cast<std::uint32_t>(matrix_size.size()));
+        formats::put_u32_le(offsets, static_cast<std::uint32_t>(matrix_size.size()));
         for (long n : matrix_size) {
-            put_u32(offsets, static_cast<std::uint32_t>(matrix_words.size()));
+            formats::put_u32_le(offsets, static_cast<std::uint32_t>(matrix_words.size()));
             for (long r = 0; r < n; ++r)
                 for (long col = 0; col < n; ++col) {
                     if (r == 0 && col == 0) matrix_words.push_back(n);
@@ -220,7 +221,7 @@ void build_model(const std::string& config_path, const phone_inventory& inv, fil
         }
         auto matrix_of = [&](long p, long s) { return c.per_set_matrix ? p * S + s : p; };
         std::string file;
-        put_u32(file, static_cast<std::uint32_t>(matrix_words.size()));
+        formats::put_u32_le(file, static_cast<std::uint32_t>(matrix_words.size()));
         put_words(file, matrix_words);
         out[mf::matrices_file] = file;
         out[mf::matrix_offsets_file] = offsets;
@@ -237,17 +238,17 @@ void build_model(const std::string& config_path, const phone_inventory& inv, fil
         if (c.tree) {
             const long Q = c.questions >= 0 ? c.questions : 2 * (P + 1);
             std::string qs_data, qs_table;
-            put_u32(qs_table, static_cast<std::uint32_t>(Q));
+            formats::put_u32_le(qs_table, static_cast<std::uint32_t>(Q));
             for (long q = 0; q < Q; ++q) {
-                put_u32(qs_table, static_cast<std::uint32_t>(qs_data.size()));
+                formats::put_u32_le(qs_table, static_cast<std::uint32_t>(qs_data.size()));
                 long count = rnd.range(1, std::min(8L, P + 1));
-                put_u8(qs_data, static_cast<unsigned>(count));
+                formats::put_u8(qs_data, static_cast<unsigned>(count));
                 bool right = rnd.next() & 1;
                 for (long k = 0; k < count; ++k)
-                    put_u8(qs_data, static_cast<unsigned>(rnd.range(0, P)) | (right ? 0x80u : 0u));
+                    formats::put_u8(qs_data, static_cast<unsigned>(rnd.range(0, P)) | (right ? 0x80u : 0u));
             }
             file.clear();
-            put_u32(file, static_cast<std::uint32_t>(qs_data.size()));
+            formats::put_u32_le(file, static_cast<std::uint32_t>(qs_data.size()));
             out[mf::questions_file] = file + qs_data;
             out[mf::question_offsets_file] = qs_table;
 
@@ -278,12 +279,12 @@ void build_model(const std::string& config_path, const phone_inventory& inv, fil
                     }
                 }
             file.clear();
-            put_u32(file, static_cast<std::uint32_t>(tree_words.size() * 2));
+            formats::put_u32_le(file, static_cast<std::uint32_t>(tree_words.size() * 2));
             put_words(file, tree_words);
             out[mf::trees_file] = file;
             file.clear();
-            put_u32(file, static_cast<std::uint32_t>(roots.size() * 4));
-            for (auto r : roots) put_u32(file, r);
+            formats::put_u32_le(file, static_cast<std::uint32_t>(roots.size() * 4));
+            for (auto r : roots) formats::put_u32_le(file, r);
             out[mf::tree_roots_file] = file;
         }
 
@@ -306,18 +307,18 @@ void build_model(const std::string& config_path, const phone_inventory& inv, fil
         if (c.means > 65535 || c.variances > 65535 || state_words.size() > 0x7FFFFFFF)
             throw source_error(cfg, 0, "means and variances are indexed by 16-bit words: at most 65535 each");
         file.clear();
-        put_u32(file, static_cast<std::uint32_t>(state_words.size()));
+        formats::put_u32_le(file, static_cast<std::uint32_t>(state_words.size()));
         put_words(file, state_words);
         out[mf::states_file] = file;
         file.clear();
-        put_u32(file, static_cast<std::uint32_t>(state_count));
+        formats::put_u32_le(file, static_cast<std::uint32_t>(state_count));
         out[mf::state_count_file] = file;
         if (c.weight_mode != 0) {
             file.clear();
-            put_u32(file, static_cast<std::uint32_t>(weight_set_count * max_mixtures));
-            put_u16(file, static_cast<unsigned>(max_mixtures));
+            formats::put_u32_le(file, static_cast<std::uint32_t>(weight_set_count * max_mixtures));
+            formats::put_u16_le(file, static_cast<unsigned>(max_mixtures));
             for (long i = 0; i < weight_set_count * max_mixtures; ++i)
-                put_u16(file, static_cast<unsigned>(-rnd.range(0, 6000)) & 0xFFFFu);
+                formats::put_u16_le(file, static_cast<unsigned>(-rnd.range(0, 6000)) & 0xFFFFu);
             out[mf::weights_file] = file;
         }
 
@@ -328,20 +329,20 @@ void build_model(const std::string& config_path, const phone_inventory& inv, fil
             const long G = c.clusters, K = c.codebook, N = c.means;
             std::vector<long> centres(static_cast<std::size_t>(G * D)), codebook(static_cast<std::size_t>(K * D));
             file.clear();
-            put_u16(file, static_cast<unsigned>(G));
-            put_u16(file, 0);
+            formats::put_u16_le(file, static_cast<unsigned>(G));
+            formats::put_u16_le(file, 0);
             for (auto& v : centres) v = rnd.range(-3000, 3000);
             put_words(file, centres);
             out[mf::cluster_centres_file] = file;
             std::vector<long> index(static_cast<std::size_t>(N));
             file.clear();
-            put_u16(file, static_cast<unsigned>(N));
-            put_u16(file, 0);
+            formats::put_u16_le(file, static_cast<unsigned>(N));
+            formats::put_u16_le(file, 0);
             for (auto& v : index) v = rnd.range(0, G - 1);
             put_words(file, index);
             out[mf::cluster_index_file] = file;
             file.clear();
-            put_u16(file, static_cast<unsigned>(K));
+            formats::put_u16_le(file, static_cast<unsigned>(K));
             for (auto& v : codebook) v = rnd.range(-500, 500);  // value (code, j) at code + K * j
             put_words(file, codebook);
             out[mf::residual_codebook_file] = file;
@@ -359,51 +360,51 @@ void build_model(const std::string& config_path, const phone_inventory& inv, fil
                 }
             if (filled) code_words.push_back(word);
             file.clear();
-            put_u32(file, static_cast<std::uint32_t>(code_words.size()));
+            formats::put_u32_le(file, static_cast<std::uint32_t>(code_words.size()));
             put_words(file, code_words);
             out[mf::residual_codes_file] = file;
         } else {
             file.clear();
-            put_u32(file, static_cast<std::uint32_t>(c.means));
+            formats::put_u32_le(file, static_cast<std::uint32_t>(c.means));
             for (auto& v : mean_values) {
                 if (c.means_bits == 8) {
                     v = rnd.range(-128, 127);
-                    put_u8(file, static_cast<unsigned>(v) & 0xFFu);
+                    formats::put_u8(file, static_cast<unsigned>(v) & 0xFFu);
                 } else {
                     v = rnd.range(-4000, 4000);
-                    put_u16(file, static_cast<unsigned>(v) & 0xFFFFu);
+                    formats::put_u16_le(file, static_cast<unsigned>(v) & 0xFFFFu);
                 }
             }
             out[mf::means_file] = file;
         }
         std::vector<long> variance_values(static_cast<std::size_t>(c.variances * D));
         file.clear();
-        put_u32(file, static_cast<std::uint32_t>(c.variances));
+        formats::put_u32_le(file, static_cast<std::uint32_t>(c.variances));
         for (auto& v : variance_values) {
             if (c.variances_bits == 8) {
                 v = rnd.range(1, 127);
-                put_u8(file, static_cast<unsigned>(v));
+                formats::put_u8(file, static_cast<unsigned>(v));
             } else {
                 v = rnd.range(100, 8000);
-                put_u16(file, static_cast<unsigned>(v));
+                formats::put_u16_le(file, static_cast<unsigned>(v));
             }
         }
         out[mf::variances_file] = file;
         file.clear();
-        put_u32(file, static_cast<std::uint32_t>(c.variances));
-        for (long i = 0; i < c.variances; ++i) put_u16(file, static_cast<unsigned>(rnd.range(0, 20000)));
+        formats::put_u32_le(file, static_cast<std::uint32_t>(c.variances));
+        for (long i = 0; i < c.variances; ++i) formats::put_u16_le(file, static_cast<unsigned>(rnd.range(0, 20000)));
         out[mf::gconst_file] = file;
 
         // Silence model: its states, then its matrix.
         file.clear();
-        put_u16(file, static_cast<unsigned>(c.silence_states + 1));
-        for (long i = 0; i < c.silence_states; ++i) put_u16(file, static_cast<unsigned>(silence_base + i));
-        put_u16(file, static_cast<unsigned>(phone_matrices));
+        formats::put_u16_le(file, static_cast<unsigned>(c.silence_states + 1));
+        for (long i = 0; i < c.silence_states; ++i) formats::put_u16_le(file, static_cast<unsigned>(silence_base + i));
+        formats::put_u16_le(file, static_cast<unsigned>(phone_matrices));
         out[mf::silence_file] = file;
 
         if (c.means_bits == 8 || c.variances_bits == 8) {
             file.clear();
-            for (long i = 0; i < 2 * D; ++i) put_u16(file, static_cast<unsigned>(rnd.range(0, 7)));
+            for (long i = 0; i < 2 * D; ++i) formats::put_u16_le(file, static_cast<unsigned>(rnd.range(0, 7)));
             out[mf::scale_file] = file;
         }
 
@@ -411,15 +412,15 @@ void build_model(const std::string& config_path, const phone_inventory& inv, fil
             if (c.means > 65535 || c.variances > 65535)
                 throw source_error(cfg, 0, "side files count their vectors in 16 bits: at most 65535");
             file.clear();
-            put_u16(file, static_cast<unsigned>(D / 2));
+            formats::put_u16_le(file, static_cast<unsigned>(D / 2));
             out[mf::dimension_file] = file;
             file.clear();
-            put_u16(file, static_cast<unsigned>(c.means));
-            for (long v : mean_values) put_u16(file, static_cast<unsigned>(v) & 0xFFFFu);
+            formats::put_u16_le(file, static_cast<unsigned>(c.means));
+            for (long v : mean_values) formats::put_u16_le(file, static_cast<unsigned>(v) & 0xFFFFu);
             out[mf::side_means_file] = file;
             file.clear();
-            put_u16(file, static_cast<unsigned>(c.variances));
-            for (long v : variance_values) put_u16(file, static_cast<unsigned>(v) & 0xFFFFu);
+            formats::put_u16_le(file, static_cast<unsigned>(c.variances));
+            for (long v : variance_values) formats::put_u16_le(file, static_cast<unsigned>(v) & 0xFFFFu);
             out[mf::side_variances_file] = file;
         }
 
@@ -436,7 +437,7 @@ void build_model(const std::string& config_path, const phone_inventory& inv, fil
                                                    c.weight_mode,
                                                    c.packed_heads};
             file.clear();
-            for (long i = 0; i < c.header_words; ++i) put_u32(file, static_cast<std::uint32_t>(header[i]));
+            for (long i = 0; i < c.header_words; ++i) formats::put_u32_le(file, static_cast<std::uint32_t>(header[i]));
             out[mf::header_file] = file;
         }
     }

@@ -9,12 +9,15 @@
 #include <fstream>
 #include <set>
 
+#include "formats/byte_order.h"
 #include "formats/phone_set.h"
 #include "tools/langkit/langkit.h"
 
 namespace langkit {
 
 namespace {
+
+namespace ps = formats::phone_set;
 
 constexpr std::size_t max_tree_bytes = 1u << 20;
 
@@ -33,55 +36,21 @@ void emit_rules(const std::vector<rule>& rules, std::size_t index, std::vector<s
     if (tree.size() > max_tree_bytes)
         throw source_error("rules.txt", 0, "the rules of letter " + letter_name + " make a tree above 1 MiB");
     if (index == rules.size()) {
-        tree.push_back(phone_set_format::node_fail);
+        tree.push_back(ps::node_fail);
         return;
     }
     // Conditions of rule `index`, nested; every no-branch is the rest.
     const rule& r = rules[index];
     for (const auto& c : r.conditions) {
-        tree.push_back(phone_set_format::node_question);
+        tree.push_back(ps::node_question);
         tree.push_back(static_cast<std::uint8_t>(c.feature));
         tree.push_back(static_cast<std::uint8_t>(c.values.size()));
         tree.insert(tree.end(), c.values.begin(), c.values.end());
     }
-    tree.push_back(phone_set_format::node_leaf);
+    tree.push_back(ps::node_leaf);
     tree.push_back(static_cast<std::uint8_t>(r.phone));
     // A rule without conditions always holds: later rules are unreachable.
     for (std::size_t k = 0; k < r.conditions.size(); ++k) emit_rules(rules, index + 1, tree, letter_name);
-}
-
-std::string rule_file_name(unsigned char letter) {
-    if (letter == '\'') return "up";
-    if (letter == '-') return "dash";
-    if (letter == '.') return "dot";
-    return std::string(1, static_cast<char>(letter));
-}
-
-// Walks a tree with the feature vector; -1 when the walk fails.
-int walk(const std::vector<std::uint8_t>& tree, const int features[12]) {
-    std::size_t pos = 0;
-    auto skip = [&tree](std::size_t p, auto& self) -> std::size_t {
-        if (p >= tree.size()) return tree.size() + 1;
-        if (tree[p] == phone_set_format::node_leaf) return p + 2;
-        if (tree[p] == phone_set_format::node_fail) return p + 1;
-        if (p + 2 >= tree.size()) return tree.size() + 1;
-        std::size_t after = p + 3 + tree[p + 2];
-        return self(self(after, self), self);
-    };
-    while (pos < tree.size()) {
-        std::uint8_t kind = tree[pos];
-        if (kind == phone_set_format::node_leaf) return pos + 1 < tree.size() ? tree[pos + 1] : -1;
-        if (kind != phone_set_format::node_question || pos + 2 >= tree.size()) return -1;
-        int f = tree[pos + 1];
-        std::size_t count = tree[pos + 2];
-        bool holds = f == phone_set_format::no_feature;
-        if (!holds && f < 12)
-            for (std::size_t v = 0; v < count && pos + 3 + v < tree.size(); ++v)
-                if (tree[pos + 3 + v] == features[f]) holds = true;
-        std::size_t yes = pos + 3 + count;
-        pos = holds ? yes : skip(yes, skip);
-    }
-    return -1;
 }
 
 }  // namespace
@@ -99,11 +68,14 @@ rules_result build_rules(const std::string& folder, const phone_inventory& inv, 
     // Codes of LNG-14.bin as the phone set counts them: letters from 0, then
     // the four attribute names.
     const int letters = static_cast<int>(inv.letters.size());
-    if (letters + 4 > 64) throw source_error("letters.txt", 0, "more than 60 letters do not fit a phone set");
+    if (letters + ps::attribute_count > ps::max_codes)
+        throw source_error("letters.txt", 0,
+                           "more than " + std::to_string(ps::max_codes - ps::attribute_count) +
+                               " letters do not fit a phone set");
     for (int i = 0; i < letters; ++i) result.letter_code[inv.letters[i]] = i;
     std::map<std::string, int> attribute_code;
-    for (int a = 0; a < 4; ++a) attribute_code[phone_set_format::attribute_names[a]] = letters + a;
-    result.no_attribute_code = letters + 3;
+    for (int a = 0; a < ps::attribute_count; ++a) attribute_code[ps::attribute_names[a]] = letters + a;
+    result.no_attribute_code = letters + ps::attribute_count - 1;   // NO_ATTRIBUTE, the last name
 
     std::string list;
     std::map<std::string, int> phone_number;
@@ -114,7 +86,9 @@ rules_result build_rules(const std::string& folder, const phone_inventory& inv, 
         if (a == attribute_code.end())
             throw source_error("phoneset.txt", line.number, "attribute " + f[1] + " is not VOICED, UNVOICED, SHORT_PAUSE or NO_ATTRIBUTE");
         if (phone_number.count(f[0])) throw source_error("phoneset.txt", line.number, "phone " + f[0] + " is listed twice");
-        if (result.phone_names.size() >= 128) throw source_error("phoneset.txt", line.number, "more than 128 phones");
+        if (result.phone_names.size() >= static_cast<std::size_t>(ps::max_phones))
+            throw source_error("phoneset.txt", line.number,
+                               "more than " + std::to_string(ps::max_phones) + " phones");
         std::string name = f[0];
         for (std::size_t start = 0; start < name.size();) {
             std::size_t end = name.find('_', start);
@@ -130,7 +104,7 @@ rules_result build_rules(const std::string& folder, const phone_inventory& inv, 
         result.phone_attribute.push_back(a->second);
         list += f[0] + " " + f[1] + "\n";
     }
-    out[phone_set_format::phone_list_file] = list;
+    out[ps::phone_list_file] = list;
 
     std::map<unsigned char, std::vector<rule>> by_letter;
     for (const auto& line : rule_lines) {
@@ -174,7 +148,9 @@ rules_result build_rules(const std::string& folder, const phone_inventory& inv, 
                 else throw source_error("rules.txt", line.number, "value '" + v + "' of " + key + " is unknown");
                 cond.values.push_back(static_cast<std::uint8_t>(code));
             }
-            if (cond.values.size() > 255) throw source_error("rules.txt", line.number, "more than 255 values");
+            if (cond.values.size() > ps::max_question_values)
+                throw source_error("rules.txt", line.number,
+                                   "more than " + std::to_string(ps::max_question_values) + " values");
             r.conditions.push_back(cond);
         }
         by_letter[static_cast<unsigned char>(f[0][0])].push_back(r);
@@ -182,7 +158,7 @@ rules_result build_rules(const std::string& folder, const phone_inventory& inv, 
 
     std::set<std::string> names;
     for (unsigned char letter : inv.letters) {
-        std::string name = rule_file_name(letter);
+        std::string name = ps::rule_file_stem(letter);
         if (name == "/" || name == "\\" || name == ":" || name == "*" || name == "?" || name == "\"" ||
             name == "<" || name == ">" || name == "|")
             throw source_error("letters.txt", 0, "letter '" + name + "' cannot name a rule file");
@@ -190,11 +166,12 @@ rules_result build_rules(const std::string& folder, const phone_inventory& inv, 
         emit_rules(by_letter[letter], 0, tree, name);
         result.trees[letter] = tree;
         std::string file;
-        put_u32(file, static_cast<std::uint32_t>(tree.size()));
-        put_u8(file, phone_set_format::feature_count);
-        for (int i = 0; i < phone_set_format::feature_count; ++i) put_u8(file, static_cast<unsigned>(letters + 4));
+        formats::put_u32_le(file, static_cast<std::uint32_t>(tree.size()));
+        formats::put_u8(file, ps::feature_count);
+        for (int i = 0; i < ps::feature_count; ++i)
+            formats::put_u8(file, static_cast<unsigned>(letters + ps::attribute_count));
         file.append(tree.begin(), tree.end());
-        out[name + phone_set_format::rule_suffix] = file;
+        out[ps::rule_file_name(letter)] = file;
     }
     return result;
 }
@@ -205,17 +182,17 @@ bool transcribe(const rules_result& rules, const phone_inventory& inv, const std
     std::string lower = word;
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    std::vector<int> codes;
+    std::vector<std::uint8_t> codes;
     for (unsigned char c : lower) {
         auto it = rules.letter_code.find(c);
         if (it == rules.letter_code.end()) return false;
-        codes.push_back(it->second);
+        codes.push_back(static_cast<std::uint8_t>(it->second));
     }
-    const int none = rules.no_attribute_code;
-    int history[4] = {none, none, none, none};
+    const std::uint8_t none = static_cast<std::uint8_t>(rules.no_attribute_code);
+    std::uint8_t history[4] = {none, none, none, none};
     std::string text;
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        int features[12];
+        ps::feature_values features;
         for (int k = 0; k < 4; ++k) {
             long before = static_cast<long>(i) - 4 + k;
             features[k] = before >= 0 ? codes[static_cast<std::size_t>(before)] : none;
@@ -225,14 +202,14 @@ bool transcribe(const rules_result& rules, const phone_inventory& inv, const std
         }
         auto tree = rules.trees.find(static_cast<unsigned char>(lower[i]));
         if (tree == rules.trees.end()) return false;
-        int p = walk(tree->second, features);
+        int p = ps::walk_rule_tree(tree->second, features);
         if (p < 0 || p >= static_cast<int>(rules.phone_names.size())) return false;
         for (const auto& name : split_blanks(rules.phone_names[static_cast<std::size_t>(p)])) {
             auto code = inv.phone_codes.find(name);
             phones.push_back(code == inv.phone_codes.end() ? 255 : code->second);
         }
         history[0] = history[1], history[1] = history[2], history[2] = history[3];
-        history[3] = rules.phone_attribute[static_cast<std::size_t>(p)];
+        history[3] = static_cast<std::uint8_t>(rules.phone_attribute[static_cast<std::size_t>(p)]);
     }
     return phones.size() < 128;
 }
