@@ -23,6 +23,7 @@
 #include <map>
 
 #include "device/device_image.h"
+#include "formats/byte_order.h"
 
 namespace device {
 
@@ -53,8 +54,9 @@ public:
     }
 
     void word(std::int32_t value) {
-        const auto low = static_cast<std::uint16_t>(value);
-        if (std::fputc(low & 0xFF, file_) == EOF || std::fputc(low >> 8, file_) == EOF) throw not_written(path_);
+        std::string bytes;
+        formats::put_u16_le(bytes, static_cast<std::uint16_t>(value));
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) throw not_written(path_);
     }
 
     void close() {
