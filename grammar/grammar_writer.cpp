@@ -56,6 +56,7 @@ grammar_result write_grammar(const config::configuration& configuration, const t
     result.stabilizer_on = options.stabilizer_on;
     expansion_pass pass{vocabulary_words, extensions, {}, 0, {}, {}, {}, {}};
     pass.word_ids["_SIL"] = pass.next_word_id++;
+    text_list found_exit_words;  // the exit words of the "_EXITS" rule
     auto take_entry_word = [&](const std::string& word) {
         result.entry_words.push_back(word);
         pass.word_ids[word] = pass.next_word_id++;
@@ -87,9 +88,9 @@ grammar_result write_grammar(const config::configuration& configuration, const t
             if (contains(result.entry_words, exit_word) || vocabulary_contains(vocabulary_words, exit_word) != 0)
                 continue;
             take_entry_word(exit_word);
-            if (result.stabilizer_on) result.found_exit_words.push_back(exit_word);
+            if (result.stabilizer_on) found_exit_words.push_back(exit_word);
         }
-        if (result.stabilizer_on && result.found_exit_words.empty()) {
+        if (result.stabilizer_on && found_exit_words.empty()) {
             result.stabilizer_on = false;
             if (platform::warn_limited_vocabulary)
                 warn({code::vocabulary_limited, " *** Used Glossant is limited *** "});
@@ -109,7 +110,7 @@ grammar_result write_grammar(const config::configuration& configuration, const t
     grammar_lines.push_back("_Entry   ---> (" + alternatives + " ) | _KO .");
     if (result.stabilizer_on) {
         std::string exits;
-        for (const std::string& word : result.found_exit_words) exits += (exits.empty() ? "" : " | ") + word;
+        for (const std::string& word : found_exit_words) exits += (exits.empty() ? "" : " | ") + word;
         grammar_lines.push_back(std::string(exit_rule_name) + " ---> ( " + exits + " ) .");
     }
     grammar_lines.push_back("_KO   ---> (");

@@ -30,7 +30,6 @@ struct grammar_result {
     phrase_id_lists phrase_ids;       // 40 lists of word numbers, one per command
     text_list entry_words;            // magic words, their variants, exit words
     text_list conflict_words;         // one-word commands equal to an entry word
-    text_list found_exit_words;       // exit words the stabiliser uses
     text_list magic_words;            // the configured magic words
     text_list recognition_listing;    // for the information text on the card
     bool stabilizer_on = true;        // the stabiliser decision of this pass

@@ -44,7 +44,6 @@ TEST(GenerateGrammar, ResultHoldsWhatTheLaterStagesNeed) {
     EXPECT_TRUE(run.warnings.empty());
     EXPECT_EQ(g.magic_words, text_list{"HALLO"});
     EXPECT_EQ(g.entry_words, (text_list{"HALLO", "WALLO", "BALLO", "KALLO", "MIRENTU"}));
-    EXPECT_EQ(g.found_exit_words, text_list{"MIRENTU"});
     EXPECT_TRUE(g.stabilizer_on);
     EXPECT_TRUE(g.conflict_words.empty());
     // Numbers follow the optimized text; the extension keeps 256 + its place.
