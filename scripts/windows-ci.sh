@@ -66,8 +66,11 @@ run_tests() {
         exclude=(-E "$regex")
     fi
     # wine's background processes start once, before the first test lists
-    # its cases. Tests share one work area below the build tree: one after the
-    # other.
+    # its cases. The tests would allow ctest -j (each keeps to its own work
+    # folder), but under wine they stay one after the other: parallel test
+    # runs have not been tried under wine yet, and a hang there (see
+    # windows-wine.sh on wine's background processes) would cost the whole CI
+    # time. Try -j here together with a full run of this stage.
     "$root/scripts/windows-wine.sh" cmd /c exit
     ctest --test-dir "$build" --output-on-failure --timeout 600 "${exclude[@]}"
 }

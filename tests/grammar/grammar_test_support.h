@@ -25,11 +25,8 @@ inline std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-// A work directory of its own per test (tests may run in parallel).
-inline std::string work_directory() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return fresh_directory(std::string("grammar-") + info->test_suite_name() + "-" + info->name());
-}
+// The test's work directory (fresh_directory keeps it to the running test).
+inline std::string work_directory() { return fresh_directory("grammar"); }
 
 // Builds the kit tests/grammar/kits/<kit> (completed by kits/common) with
 // quorvel-langkit into <work>/<kit>; returns the language directory.

@@ -11,6 +11,8 @@ namespace {
 
 using namespace kit_runs;
 
+// Built once per process, in the folder of the test that asks first; each
+// test process (ctest runs one per test case) has its own.
 std::string example_kit() {
     static const std::string kit = [] {
         sources s = example_sources();

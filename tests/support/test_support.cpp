@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,36 @@ std::string without_carriage_returns(const std::string& text) {
 }
 #endif
 
+// Where the running test keeps its files: test-work/<TestSuite.TestName>/.
+// ctest runs every test case as a process of its own and several at a time,
+// so nothing below test-work may be shared between two tests. Outside a test
+// (a test suite's set-up) the folder belongs to this process instead: two
+// processes of one test program may set up the same suite at the same time.
+fs::path work_area() {
+    const fs::path root = fs::path(QV_BINARY_ROOT) / "test-work";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        // Parameterised tests are named "Prefix/Suite.Test/3": one folder level.
+        std::replace(name.begin(), name.end(), '/', '-');
+        return root / name;
+    }
+    // Process ids are reused: the folder goes when its process ends, so a
+    // later process never finds stale files, and test-work does not grow.
+    // A death-test child inherits the path but must leave the folder to its
+    // parent.
+    static const int owner = getpid();
+    static const fs::path own = root / ("process-" + std::to_string(owner));
+    static const bool cleanup = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            if (getpid() == owner) fs::remove_all(own, ignored);
+        });
+        return true;
+    }();
+    (void)cleanup;
+    return own;
+}
+
 }  // namespace
 
 std::string read_file(const std::string& path) {
@@ -80,7 +111,7 @@ void copy_tree(const std::string& from, const std::string& to) {
 }
 
 std::string fresh_directory(const std::string& name) {
-    fs::path dir = fs::path(QV_BINARY_ROOT) / "test-work" / name;
+    fs::path dir = work_area() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.generic_string();
@@ -89,21 +120,20 @@ std::string fresh_directory(const std::string& name) {
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
                            const std::string& cwd) {
     static int counter = 0;
-    fs::path capture = fs::path(QV_BINARY_ROOT) / "test-work" / "capture";
+    fs::path capture = work_area() / "capture";
     fs::create_directories(capture);
-    // ctest runs test programs in parallel: the process id keeps their
-    // captures apart.
+    // The process id keeps a death-test child's captures apart from its
+    // parent's, which has the same counter.
     std::string stem =
         (capture / ("run" + std::to_string(getpid()) + "-" + std::to_string(++counter))).generic_string();
-    std::string out_path = stem + ".out", err_path = stem + ".err";
+    std::string in_path = stem + ".in", out_path = stem + ".out", err_path = stem + ".err";
 
     std::ostringstream cmd;
     if (!cwd.empty()) cmd << "cd " << quote(cwd) << " && ";
     cmd << quote(program);
     for (const auto& a : args) cmd << ' ' << quote(a);
-    cmd << " <" << quote(fs::path(capture / "empty").generic_string()) << " >" << quote(out_path) << " 2>"
-        << quote(err_path);
-    write_file((capture / "empty").generic_string(), "");
+    cmd << " <" << quote(in_path) << " >" << quote(out_path) << " 2>" << quote(err_path);
+    write_file(in_path, "");
 
     std::string line = cmd.str();
 #ifdef _WIN32
@@ -118,6 +148,12 @@ program_result run_program(const std::string& program, const std::vector<std::st
 #endif
     r.out = read_file(out_path);
     r.err = read_file(err_path);
+    // What the program printed is in the result now; old captures would only
+    // pile up below the build tree.
+    for (const auto& path : {in_path, out_path, err_path}) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
 #ifdef _WIN32
     // The console streams are text mode on Windows: every line feed the
     // program writes arrives as CR LF. Tests compare the text itself.

@@ -15,6 +15,7 @@ struct program_result {
 
 // Runs program with the arguments (each passed as one argument) in the
 // working directory cwd (empty: the current one). Standard input is empty.
+// The output is captured in files of the running test's folder.
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
                            const std::string& cwd = "");
 
@@ -25,8 +26,10 @@ bool file_exists(const std::string& path);
 // missing), replacing files of the same name.
 void copy_tree(const std::string& from, const std::string& to);
 
-// A fresh empty directory below the build tree, removed and recreated on every
-// call with the same name.
+// A fresh empty directory in the running test's own folder below the build
+// tree (test-work/<TestSuite.TestName>/<name>; outside a test, a folder of
+// this process), removed and recreated on every call with the same name. Tests
+// may run at the same time; each keeps to its own folder.
 std::string fresh_directory(const std::string& name);
 
 // Writes the source files (name -> content, in the language-kit source
@@ -40,6 +43,7 @@ std::string warning_block(const std::string& message, int code);
 std::string error_block(const std::string& message, int code);
 std::string internal_error_block(int code);
 
-// Runs action in a death-test child whose standard output goes to a file,
-// expects it to end the process with status, and returns what it printed.
+// Runs action in a death-test child whose standard output goes to a file in
+// the running test's folder, expects it to end the process with status, and
+// returns what it printed.
 std::string exit_output(const std::function<void()>& action, int status);
