@@ -185,16 +185,3 @@ std::string internal_error_block(int code) {
     return "\n Internal Error\n Please report this bug\n EC:" + std::to_string(code) +
            "\n\n QuorvelCompiler has is ended with errors.\n";
 }
-
-std::string exit_output(const std::function<void()>& action, int status) {
-    // ctest runs test programs in parallel: one capture folder per process.
-    const std::string capture = fresh_directory("exit-capture-" + std::to_string(getpid())) + "/out.txt";
-    EXPECT_EXIT(
-        {
-            std::ofstream file(capture, std::ios::binary);
-            std::cout.rdbuf(file.rdbuf());
-            action();
-        },
-        ::testing::ExitedWithCode(status), "");
-    return read_file(capture);
-}

@@ -43,7 +43,3 @@ std::string warning_block(const std::string& message, int code);
 std::string error_block(const std::string& message, int code);
 std::string internal_error_block(int code);
 
-// Runs action in a death-test child whose standard output goes to a file in
-// the running test's folder, expects it to end the process with status, and
-// returns what it printed.
-std::string exit_output(const std::function<void()>& action, int status);
