@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 
 #include <boost/lexical_cast.hpp>
 #include <boost/tokenizer.hpp>
