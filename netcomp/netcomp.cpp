@@ -25,6 +25,7 @@ constexpr const char* status_lines[] = {
     " ! Grammar doesnot fit to pre-learned vocabulary",
     " ! Grammar output error",
 };
+static_assert(std::size(status_lines) == static_cast<std::size_t>(network_status::output_error) + 1);
 constexpr const char* loaded_line = " Language files sucessfully loaded ";
 
 // Decimal text to integer the way the C library's atoi reads it: leading
