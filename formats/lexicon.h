@@ -1,5 +1,6 @@
-// Layout of the compressed pronunciation lexicon LNG-12.bin, shared by the
-// lexicon reader and the language-kit builder.
+// Layout of the compressed pronunciation lexicon LNG-12.bin, the names of its
+// companion files and the limits a lexicon must keep, shared by the lexicon
+// reader and the language-kit builder.
 //
 //   u32 little-endian byte count S, then S data bytes.
 //   The data is a sequence of entries separated by single 0xFF bytes; byte 0

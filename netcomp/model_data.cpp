@@ -6,7 +6,6 @@
 #include <array>
 #include <bit>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "formats/byte_order.h"

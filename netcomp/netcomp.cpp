@@ -1,12 +1,15 @@
 // Entry of the recognition network compiler: load, compile, write.
 #include "netcomp/netcomp.h"
 
+#include <array>
 #include <cctype>
 #include <climits>
 #include <clocale>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "netcomp/context.h"
 #include "netcomp/device_files.h"
@@ -15,17 +18,15 @@ namespace netcomp {
 
 namespace {
 
-// The line the user sees for each outcome.
-const char* status_line(network_status status) {
-    switch (status) {
-    case network_status::ok: return " Quorvel Files are written successfully";
-    case network_status::files_missing: return "Files missing";
-    case network_status::grammar_mismatch: return " ! Grammar doesnot fit to pre-learned vocabulary";
-    case network_status::output_error: return " ! Grammar output error";
-    }
-    return "";
-}
-const char* const loaded_line = " Language files sucessfully loaded ";
+// The line the user sees for each outcome, by network_status.
+constexpr const char* status_lines[] = {
+    " Quorvel Files are written successfully",
+    "Files missing",
+    " ! Grammar doesnot fit to pre-learned vocabulary",
+    " ! Grammar output error",
+};
+static_assert(std::size(status_lines) == static_cast<std::size_t>(network_status::output_error) + 1);
+constexpr const char* loaded_line = " Language files sucessfully loaded ";
 
 // Decimal text to integer the way the C library's atoi reads it: leading
 // white space, an optional sign, the digits that follow; anything else ends
@@ -46,18 +47,6 @@ int to_integer(const char* text) {
 
 void print_line(const std::string& line) { std::cout << line << '\n' << std::flush; }
 
-// Ends the run with the status and its line; the context and its tables go
-// with it. Adding the line can itself run out of memory: the status is kept.
-network_result& finish(network_result& result, network_status status) {
-    result.status = status;
-    result.word_list.clear();
-    try {
-        result.messages.emplace_back(status_line(status));
-    } catch (const std::bad_alloc&) {
-    }
-    return result;
-}
-
 }  // namespace
 
 network_result compile_network(const std::string& grammar_text, const std::string& language_dir,
@@ -66,30 +55,54 @@ network_result compile_network(const std::string& grammar_text, const std::strin
     // The grammar lexer's letter test follows the environment's locale.
     std::setlocale(LC_CTYPE, "");
 
-    // Each step's failures, running out of memory included, end the run with
-    // that step's status.
-    network_status step = network_status::files_missing;
+    // Every line the run may report is made first: a step that runs out of
+    // memory can still end with its line. Without memory even for these the
+    // run ends before it starts, as a load failure without a line.
+    std::string loaded;
+    std::array<std::string, std::size(status_lines)> lines;
     try {
         result.messages.reserve(2);
+        loaded = loaded_line;
+        for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = status_lines[i];
+    } catch (const std::bad_alloc&) {
+        result.status = network_status::files_missing;
+        return result;
+    }
+    // Moving a made line into the reserved room allocates nothing.
+    auto report = [&](network_status status) {
+        result.status = status;
+        result.messages.push_back(std::move(lines[static_cast<std::size_t>(status)]));
+    };
+
+    network_status step = network_status::files_missing;
+    try {
         auto context = std::make_unique<compiler_context>();
         if (load_language_files(*context, language_dir, options.sub_directory, "", "", options.byte_order,
-                                options.lexicon_mode) != 0)
-            return finish(result, step);
-        result.messages.emplace_back(loaded_line);
+                                options.lexicon_mode) != 0) {
+            report(step);
+            return result;
+        }
+        result.messages.push_back(std::move(loaded));
 
         step = network_status::grammar_mismatch;
         if (compile_grammar(*context, grammar_text, options.variant_mode, options.rule_transcription,
-                            options.silence) != 0)
-            return finish(result, step);
+                            options.silence) != 0) {
+            report(step);
+            return result;
+        }
 
         step = network_status::output_error;
-        if (write_device_files(*context, output_dir, options.means_8bit, options.variances_8bit) != 0)
-            return finish(result, step);
+        if (write_device_files(*context, output_dir, options.means_8bit, options.variances_8bit) != 0) {
+            report(step);
+            return result;
+        }
         result.word_list = word_list_lines(word_list_text(context->grammar.words));
-        result.messages.emplace_back(status_line(network_status::ok));
     } catch (const std::bad_alloc&) {
-        return finish(result, step);
+        result.word_list.clear();
+        report(step);
+        return result;
     }
+    report(network_status::ok);
     return result;
 }
 

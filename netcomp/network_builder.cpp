@@ -185,7 +185,7 @@ private:
             stack.pop_back();
             if (node(done.index).label == name) {
                 finished = copy_body(source);
-                append_after_ends(finished, done.next);
+                append_after_ends(done.next);
                 std::int32_t last = finished;
                 while (node(last).alt != -1) last = node(last).alt;
                 node(last).alt = done.alt;
@@ -228,7 +228,7 @@ private:
     }
 
     // Every complete path of the copy just made goes on at `position`.
-    void append_after_ends(std::int32_t /*copy*/, std::int32_t position) {
+    void append_after_ends(std::int32_t position) {
         if (position == -1) return;
         for (std::int32_t copy : copied_)
             if (node(copy).next == -1) node(copy).next = position;

@@ -2,7 +2,6 @@
 #include "netcomp/phone_set.h"
 
 #include <cctype>
-#include <cstring>
 #include <new>
 
 #include "formats/byte_order.h"

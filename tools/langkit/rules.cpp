@@ -6,7 +6,6 @@
 // c1..cn becomes nested questions whose no-branches continue with the next
 // rule, and a letter without a matching rule ends in a fail leaf.
 #include <algorithm>
-#include <fstream>
 #include <set>
 
 #include "formats/byte_order.h"
