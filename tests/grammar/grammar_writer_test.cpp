@@ -10,6 +10,7 @@
 #include "config/config_file.h"
 #include "grammar/grammar_writer.h"
 #include "grammar/vocabulary.h"
+#include "platform/platform.h"
 #include "tests/grammar/grammar_test_support.h"
 #include "tests/support/failures.h"
 
@@ -72,7 +73,7 @@ TEST(GenerateGrammar, SecondPassDropsTheConflictingVariant) {
 }
 
 // Warnings come as values, once each, in the order of the run: the limited
-// kit has no exit word (20) and lacks some variants (5 per missing word).
+// kit has no exit word (20) and lacks the magic word itself (5).
 TEST(GenerateGrammar, WarningsAreHandedOverInOrder) {
     const std::string language = build_kit(work_directory(), "limited");
     const stage_run run = generate(language, {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "LICHT AN"});
@@ -80,10 +81,10 @@ TEST(GenerateGrammar, WarningsAreHandedOverInOrder) {
     const diagnostics::warning incomplete{5,
                                           "Used Glossant is compatible, but may not use all features of "
                                           "QuorvelCompiler!"};
-    ASSERT_FALSE(run.warnings.empty());
-    EXPECT_EQ(run.warnings.front(), limited);
-    EXPECT_EQ(std::vector<diagnostics::warning>(run.warnings.begin() + 1, run.warnings.end()),
-              std::vector<diagnostics::warning>{incomplete});
+    // The Windows build switches the stabiliser off without warning 20.
+    std::vector<diagnostics::warning> expected{incomplete};
+    if (platform::warn_limited_vocabulary) expected.insert(expected.begin(), limited);
+    EXPECT_EQ(run.warnings, expected);
     EXPECT_FALSE(run.result.stabilizer_on);
 }
 

@@ -34,3 +34,8 @@ inline std::string failure_output(const std::function<void()>& action, int statu
     diagnostics::print_failure(*stop, out, err);
     return out.str() + err.str();
 }
+
+namespace diagnostics {
+// Readable warnings in test failure messages.
+inline void PrintTo(const warning& w, std::ostream* out) { *out << "warning " << w.code << " \"" << w.message << "\""; }
+}  // namespace diagnostics
