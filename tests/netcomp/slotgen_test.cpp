@@ -1,9 +1,11 @@
 // The standalone slotgen program: arguments, grammar file, status lines.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/netcomp/kit_runs.h"
 #include "tests/support/test_support.h"
 
@@ -69,6 +71,30 @@ TEST(SlotgenProgram, NoArgumentsShowsUsage) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("Usage: slotgen GRAMMAR_FILE OUTPUT_DIR LANGUAGE_DIR SUB_DIR", 0), 0u) << r.err;
+}
+
+// The help and version words; the help's example is what the compiler runs,
+// and it works on the sample kit.
+TEST(SlotgenProgram, HelpAndVersion) {
+    for (const char* word : {"-h", "--help"}) {
+        program_result r = run_program(QV_SLOTGEN, {word});
+        EXPECT_EQ(r.status, 0) << word;
+        EXPECT_EQ(r.err, "") << word;
+        EXPECT_EQ(r.out.rfind("Usage: slotgen GRAMMAR_FILE OUTPUT_DIR LANGUAGE_DIR SUB_DIR", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("  slotgen grammar.txt SD build/sample-kit/ \"\" 1 0 1 1 0 0 2\n"), std::string::npos);
+    }
+    program_result version = run_program(QV_SLOTGEN, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("slotgen (QuorvelCompiler) v2.004") + platform::version_suffix + "\n");
+
+    const std::string dir = fresh_directory("slotgen-help-example");
+    write_file(dir + "/grammar.txt", "start( _Entry ).\n_Entry ---> ( LICHT | RADIO ) .\n");
+    std::filesystem::create_directories(dir + "/SD");
+    copy_tree(QV_BINARY_ROOT "/sample-kit", dir + "/build/sample-kit");
+    program_result example =
+        run_program(QV_SLOTGEN, {"grammar.txt", "SD", "build/sample-kit/", "", "1", "0", "1", "1", "0", "0", "2"}, dir);
+    EXPECT_EQ(example.status, 0) << example.out;
+    EXPECT_TRUE(file_exists(dir + "/SD/boot5502.bin"));
 }
 
 // Argument counts other than 5, 11 and 12 are reported and the run goes on

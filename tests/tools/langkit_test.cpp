@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "formats/scramble.h"
+#include "platform/platform.h"
 #include "tests/tools/langkit_support.h"
 
 namespace {
@@ -22,6 +23,18 @@ TEST(Langkit, UsageWithoutTwoArguments) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "usage: quorvel-langkit SOURCE_FOLDER OUTPUT_DIRECTORY\n");
     EXPECT_EQ(r.out, "");
+}
+
+TEST(Langkit, HelpAndVersion) {
+    for (const char* word : {"-h", "--help"}) {
+        auto r = run_program(QV_LANGKIT, {word});
+        EXPECT_EQ(r.status, 0) << word;
+        EXPECT_EQ(r.out.rfind("usage: quorvel-langkit SOURCE_FOLDER OUTPUT_DIRECTORY\n", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    auto version = run_program(QV_LANGKIT, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("quorvel-langkit (QuorvelCompiler) v2.004") + platform::version_suffix + "\n");
 }
 
 struct bad_source {

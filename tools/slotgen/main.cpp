@@ -11,9 +11,55 @@
 #include <new>
 #include <string>
 
+#include "diagnostics/diagnostics.h"
 #include "netcomp/netcomp.h"
 
+namespace {
+
+const char* const help_text =
+    "Usage: slotgen GRAMMAR_FILE OUTPUT_DIR LANGUAGE_DIR SUB_DIR"
+    " [VARIANTS RULES SILENCE BYTE_ORDER MEANS8 VARIANCES8 [LEXICON_MODE]]\n"
+    "       slotgen -h | --help | --version\n"
+    "\n"
+    "Compiles a grammar text into the device's network and model files.\n"
+    "\n"
+    "  GRAMMAR_FILE   the grammar text\n"
+    "  OUTPUT_DIR     where the device files go; must exist\n"
+    "  LANGUAGE_DIR   the language directory (LNG-NN.bin files), ending in /\n"
+    "  SUB_DIR        sub-directory below it; \"\" for none\n"
+    "  VARIANTS       1: first lexicon pronunciation only; N > 1: up to N, the extra ones\n"
+    "                 as words WORD+1, WORD+2 ...                            (default 1)\n"
+    "  RULES          non-zero: pronunciations from the letter-to-sound rules (default 0)\n"
+    "  SILENCE        non-zero: the silence word _SIL at every network node  (default 1)\n"
+    "  BYTE_ORDER     0: most significant byte first, else least significant (default 0)\n"
+    "  MEANS8         8-bit means on the device                              (default 0)\n"
+    "  VARIANCES8     8-bit variances on the device                          (default 0)\n"
+    "  LEXICON_MODE   bit value 1: stops as closure and burst; bit value 2: no\n"
+    "                 letter-to-sound rules, the lexicon only                (default 1)\n"
+    "\n"
+    "Give 4, 10 or 11 arguments; other counts print \"Invalid argument set\" and run\n"
+    "with the defaults. Exit status: 0 done, 1 load, grammar or write failed,\n"
+    "2 grammar file not found, 3 no arguments.\n"
+    "\n"
+    "What quorvelcompiler runs, here on the sample kit of a build:\n"
+    "  slotgen grammar.txt SD build/sample-kit/ \"\" 1 0 1 1 0 0 2\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Only these exact words are options; everything else is the argument
+    // vector of the network compiler, unchanged.
+    if (argc == 2) {
+        const std::string option = argv[1];
+        if (option == "-h" || option == "--help") {
+            std::cout << help_text;
+            return 0;
+        }
+        if (option == "--version") {
+            std::cout << "slotgen (" << diagnostics::program_name << ") " << diagnostics::program_version() << "\n";
+            return 0;
+        }
+    }
     if (argc < 2) {
         std::cerr << "Usage: slotgen GRAMMAR_FILE OUTPUT_DIR LANGUAGE_DIR SUB_DIR"
                      " [VARIANTS RULES SILENCE BYTE_ORDER MEANS8 VARIANCES8 [LEXICON_MODE]]\n";
