@@ -82,10 +82,26 @@ linux_reference() {
     cmake --build "$linux" -j "$jobs" --target quorvelcompiler sample-kit
 }
 
+# The ZIP a Windows user unpacks: the three .exe files, the sample kit, the
+# example configuration and the README.
+windows_zip() {
+    rm -f "$build"/quorvel-*.zip
+    (cd "$build" && cpack -G ZIP >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log"; return 1; }
+    local zip listing
+    zip=$(ls "$build"/quorvel-*.zip)
+    listing=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")
+    for want in bin/quorvelcompiler.exe bin/slotgen.exe bin/quorvel-langkit.exe sample-kit/LNG-41.bin example.cfg \
+                README.md; do
+        grep -q "/$want\$" <<<"$listing" || { echo "windows zip: $want missing in $zip"; return 1; }
+    done
+    echo "   $(basename "$zip")"
+}
+
 mkdir -p "$build"
 part "tool chain and dependencies" bash "$root/scripts/windows-deps.sh" "$build"
 part "cross build (whole tree)" configure_and_build
 part "test suite under wine" run_tests
 part "Linux reference build" linux_reference
 part "Linux/Windows output comparison" bash "$root/scripts/windows-compare.sh" "$linux" "$build"
+part "Windows ZIP package" windows_zip
 report_times
