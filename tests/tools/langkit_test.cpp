@@ -113,6 +113,69 @@ TEST(Langkit, RuleSourcesAreChecked) {
     }
 }
 
+// The small kit's words that no lexicon entry pronounces, named once each.
+const std::string small_kit_unpronounced =
+    "words.txt:5: word HAUSGAST has no pronunciation in lexicon.dict\n"
+    "words.txt:6: word AUSGEIST has no pronunciation in lexicon.dict\n"
+    "words.txt:7: word MAUSGEIST has no pronunciation in lexicon.dict\n"
+    "words.txt:8: word HAUSKEIST has no pronunciation in lexicon.dict\n"
+    "words.txt:9: word HAUSGEIZ has no pronunciation in lexicon.dict\n"
+    "words.txt:10: word RAUSGEIST has no pronunciation in lexicon.dict\n";
+
+std::string as_warnings(const std::string& lines) {
+    std::string out;
+    for (std::size_t start = 0; start < lines.size();) {
+        std::size_t end = lines.find('\n', start) + 1;
+        out += "warning: " + lines.substr(start, end - start);
+        start = end;
+    }
+    return out;
+}
+
+// A word the lexicon cannot pronounce fails every compile that uses it: a
+// warning naming it, or with --strict an error.
+TEST(Langkit, UnpronouncedWordsAreNamed) {
+    std::string dir = write_kit("langkit-unpronounced", small_kit());
+    auto warned = run_langkit(dir + "/src", dir + "/out");
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.err, as_warnings(small_kit_unpronounced));
+    auto strict = run_program(QV_LANGKIT, {"--strict", dir + "/src", dir + "/strict"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err, small_kit_unpronounced);
+    EXPECT_FALSE(file_exists(dir + "/strict"));
+}
+
+// One run names every missing required file and the first fault of every
+// part that does not depend on another faulty one.
+TEST(Langkit, ReportsAllFaultsOfARun) {
+    auto missing = small_kit();
+    missing.erase("magic.txt");
+    missing.erase("model.cfg");
+    std::string dir = write_kit("langkit-all-missing", missing);
+    auto r = run_langkit(dir + "/src", dir + "/out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "magic.txt: required file is missing\nmodel.cfg: required file is missing\n");
+
+    auto faulty = small_kit();
+    faulty["magic.txt"] = "HAUSGEIST HAUSGAST\n";
+    faulty["extensions.txt"] = "ZAHL\n";
+    dir = write_kit("langkit-all-faults", faulty);
+    r = run_langkit(dir + "/src", dir + "/out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "magic.txt:1: magic word HAUSGEIST has 1 variants, at least seven are needed\n"
+              "extensions.txt:1: expected NAME FILE\n");
+    EXPECT_FALSE(file_exists(dir + "/out"));
+
+    auto no_extensions = small_kit();
+    no_extensions.erase("extensions.txt");
+    dir = write_kit("langkit-no-extensions", no_extensions);
+    r = run_langkit(dir + "/src", dir + "/out");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("warning: extensions.txt: missing: the kit gets no extension list"), std::string::npos)
+        << r.err;
+}
+
 TEST(Langkit, TextFilesAreWrittenAsTheCompilerReadsThem) {
     auto files = small_kit();
     files["words22.txt"] = "EXTRA\r\n";
@@ -120,7 +183,7 @@ TEST(Langkit, TextFilesAreWrittenAsTheCompilerReadsThem) {
     std::string dir = write_kit("langkit-text", files);
     auto r = run_langkit(dir + "/src", dir + "/out");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, as_warnings(small_kit_unpronounced));
     const std::string out = dir + "/out/";
     EXPECT_EQ(read_file(out + "LNG-41.bin"), files["words.txt"]);
     EXPECT_EQ(read_file(out + "LNG-22.bin"), "EXTRA\r\n");

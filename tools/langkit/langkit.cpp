@@ -27,6 +27,9 @@ source_error::source_error(std::string f, int l, std::string r)
       line(l),
       reason(std::move(r)) {}
 
+source_errors::source_errors(std::vector<source_error> all)
+    : std::runtime_error(all.empty() ? std::string() : all.front().what()), errors(std::move(all)) {}
+
 namespace {
 
 bool read_bytes(const std::string& path, std::string& bytes) {
@@ -383,33 +386,115 @@ void add_copies(const std::string& folder, file_set& out) {
 
 }  // namespace
 
-file_set build_kit(const std::string& folder) {
+namespace {
+
+// Words of the vocabulary and of the magic-word table that no lexicon entry
+// pronounces, as "file:line" faults. The compiler compares words upper-cased
+// and without underscores, and so does this check.
+std::vector<source_error> unpronounced_words(const std::string& folder) {
+    auto comparable = [](std::string word) {
+        std::string out;
+        for (char c : word) {
+            if (c == '_') continue;
+            out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        return out;
+    };
+    std::set<std::string> pronounced;
+    std::vector<source_line> lines;
+    read_source_lines(join(folder, "lexicon.dict"), lines);
+    for (const auto& line : lines) {
+        auto fields = split_blanks(line.text);
+        if (!fields.empty()) pronounced.insert(comparable(fields[0]));
+    }
+    std::vector<source_error> faults;
+    std::set<std::string> reported;
+    auto check = [&](const std::string& file, int number, const std::string& word) {
+        const std::string key = comparable(word);
+        if (key.empty() || pronounced.count(key) || !reported.insert(key).second) return;
+        faults.emplace_back(file, number, "word " + word + " has no pronunciation in lexicon.dict");
+    };
+    std::string bytes;
+    read_bytes(join(folder, "words.txt"), bytes);
+    int number = 0;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        ++number;
+        std::string line = bytes.substr(start, end - start);
+        start = end + 1;
+        auto words = split_blanks(line);
+        if (words.size() == 1 && words[0][0] != '#') check("words.txt", number, words[0]);
+    }
+    lines.clear();
+    read_source_lines(join(folder, "magic.txt"), lines);
+    for (const auto& line : lines)
+        for (const auto& word : split_blanks(line.text)) check("magic.txt", line.number, word);
+    return faults;
+}
+
+}  // namespace
+
+file_set build_kit(const std::string& folder, const build_options& options, std::vector<std::string>& warnings) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) throw source_error(folder, 0, "source folder does not exist");
+    if (!fs::is_directory(folder, ec)) throw source_errors({source_error(folder, 0, "source folder does not exist")});
+    std::vector<source_error> faults;
+    // A part's first fault is kept and the build goes on with the parts that
+    // do not depend on it, so one run shows as much as it can.
+    auto part = [&](const auto& build) {
+        try {
+            build();
+            return true;
+        } catch (const source_error& fault) {
+            faults.push_back(fault);
+            return false;
+        }
+    };
+    for (const char* required : {"words.txt", "magic.txt", "phones.txt", "letters.txt", "lexicon.dict", "model.cfg"})
+        if (!fs::exists(join(folder, required), ec)) faults.emplace_back(required, 0, "required file is missing");
+    if (!faults.empty()) throw source_errors(std::move(faults));
+
     file_set out;
     std::string bytes;
-    if (!read_bytes(join(folder, "words.txt"), bytes)) throw source_error("words.txt", 0, "required file is missing");
+    if (!read_bytes(join(folder, "words.txt"), bytes)) faults.emplace_back("words.txt", 0, "cannot be read");
     out[formats::word_list_file] = bytes;
     if (read_bytes(join(folder, "words22.txt"), bytes)) out[formats::second_word_list_file] = bytes;
-    build_magic_table(folder, out);
+    part([&] { build_magic_table(folder, out); });
 
-    phone_inventory inv = read_inventory(folder);
-    std::string phones, letters;
-    for (const auto& p : inv.phones) phones += p + "\n";
-    out[lf::phone_names_file] = phones;
-    rules_result rules = build_rules(folder, inv, out);
-    for (unsigned char c : inv.letters) letters += std::string(1, static_cast<char>(c)) + "\n";
-    if (rules.present)
-        for (const char* name : formats::phone_set::attribute_names) letters += std::string(name) + "\n";
-    out[lf::letters_file] = letters;
-    build_lexicon(folder, inv, rules, out);
-    build_model(join(folder, "model.cfg"), inv, out);
+    phone_inventory inv;
+    rules_result rules;
+    if (part([&] { inv = read_inventory(folder); })) {
+        std::string phones, letters;
+        for (const auto& p : inv.phones) phones += p + "\n";
+        out[lf::phone_names_file] = phones;
+        const bool rules_built = part([&] { rules = build_rules(folder, inv, out); });
+        for (unsigned char c : inv.letters) letters += std::string(1, static_cast<char>(c)) + "\n";
+        if (rules.present)
+            for (const char* name : formats::phone_set::attribute_names) letters += std::string(name) + "\n";
+        out[lf::letters_file] = letters;
+        // Which words lack a pronunciation is worth saying only of a sound lexicon.
+        if (rules_built && part([&] { build_lexicon(folder, inv, rules, out); }) && faults.empty()) {
+            for (source_error& fault : unpronounced_words(folder)) {
+                if (!options.strict) warnings.push_back(fault.what());
+                else faults.push_back(std::move(fault));
+            }
+        }
+        part([&] { build_model(join(folder, "model.cfg"), inv, out); });
+    }
 
     std::set<std::string> reserved;
     for (const auto& [name, content] : out) reserved.insert(name);
     for (const formats::card_copy& copy : formats::card_copies) reserved.insert(copy.source);
-    build_extensions(folder, out, reserved);
-    add_copies(folder, out);
+    if (!fs::exists(join(folder, "extensions.txt"), ec))
+        warnings.push_back("extensions.txt: missing: the kit gets no extension list, so quorvelcompiler -u and "
+                           "any word that is not in words.txt end with error 21");
+    part([&] { build_extensions(folder, out, reserved); });
+    part([&] { add_copies(folder, out); });
+    if (!faults.empty()) {
+        if (faults.size() > max_reported_errors) faults.erase(faults.begin() + max_reported_errors, faults.end());
+        throw source_errors(std::move(faults));
+    }
     return out;
 }
 

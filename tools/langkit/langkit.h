@@ -22,6 +22,21 @@ struct source_error : std::runtime_error {
     source_error(std::string f, int l, std::string r);
 };
 
+// Every fault of a run, in the order found (at most max_reported_errors).
+struct source_errors : std::runtime_error {
+    std::vector<source_error> errors;
+    explicit source_errors(std::vector<source_error> all);
+};
+inline constexpr std::size_t max_reported_errors = 20;
+
+struct build_options {
+    // A vocabulary or magic word without a lexicon entry is an error instead
+    // of a warning. The compiler's own runs take pronunciations from the
+    // lexicon only, so such a word fails any compile that uses it; kits made
+    // to test that failure keep it a warning.
+    bool strict = false;
+};
+
 // Output file name -> exact bytes.
 using file_set = std::map<std::string, std::string>;
 
@@ -49,8 +64,12 @@ struct phone_inventory {
     bool wide_letters = false;                // some letter is a byte >= 0x80
 };
 
-// Builds the whole kit from the source folder into files; throws source_error.
-file_set build_kit(const std::string& source_folder);
+// Builds the whole kit from the source folder into files. Throws
+// source_errors with every fault found: all missing required files, and the
+// first fault of every part whose inputs were sound. Warnings ("file:line:
+// reason") are appended to warnings.
+file_set build_kit(const std::string& source_folder, const build_options& options,
+                   std::vector<std::string>& warnings);
 
 // Generates the acoustic model described by model.cfg (path given) for the
 // phone inventory; throws source_error.
