@@ -101,6 +101,9 @@ void print_failure(const failure& failure, std::ostream& out, std::ostream& err)
 struct warning {
     int code;
     std::string message;
+    // What the fixed message is about (a word, a file), for a person: the
+    // programs print it on standard error, never in the numbered block.
+    std::string subject = {};
     bool operator==(const warning&) const = default;
 };
 using warning_sink = std::function<void(const warning&)>;

@@ -153,7 +153,13 @@ void print_usage(const po::options_description& options, bool with_option_listin
     print_closing_line();
 }
 
-void print_warning(const diagnostics::warning& warning) { diagnostics::print_warning(warning, std::cout); }
+// The numbered block on standard output as always; what it is about, when
+// the stage says, on standard error.
+void print_warning(const diagnostics::warning& warning) {
+    diagnostics::print_warning(warning, std::cout);
+    if (!warning.subject.empty())
+        std::cerr << "warning " << warning.code << ": " << warning.subject << std::endl;
+}
 
 void write_customisation_listing(const std::string& path, const grammar::vocabulary& vocabulary,
                                  grammar::extension_store& extensions) {

@@ -96,7 +96,8 @@ std::int32_t vocabulary_contains(const text_list& vocabulary_words, const std::s
     if (std::find(vocabulary_words.begin(), vocabulary_words.end(), word) != vocabulary_words.end()) return 0;
     if (warn)
         warn({code::vocabulary_incomplete,
-              "Used Glossant is compatible, but may not use all features of QuorvelCompiler!"});
+              "Used Glossant is compatible, but may not use all features of QuorvelCompiler!",
+              "word " + word + " is not in the vocabulary (" + formats::word_list_file + ")"});
     return -1;
 }
 

@@ -124,6 +124,8 @@ TEST(GrammarText, LimitedVocabularyWarns) {
     warnings += warning_block("Used Glossant is compatible, but may not use all features of QuorvelCompiler!", 5);
     EXPECT_EQ(r.run.status, 0);
     EXPECT_EQ(r.run.out, preamble() + warnings);
+    // Standard error says which word the fixed text of warning 5 is about.
+    EXPECT_EQ(r.run.err, "warning 5: word HALLO is not in the vocabulary (LNG-41.bin)\n");
     EXPECT_EQ(r.grammar, joined({"start( _Entry ).", "_Entry   ---> (WALLO | BALLO | KALLO ) | _KO .", "_KO   ---> (",
                                  "     LICHT [  AN |  AUS ] )."}));
 }

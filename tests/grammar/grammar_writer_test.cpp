@@ -80,7 +80,8 @@ TEST(GenerateGrammar, WarningsAreHandedOverInOrder) {
     const diagnostics::warning limited{20, " *** Used Glossant is limited *** "};
     const diagnostics::warning incomplete{5,
                                           "Used Glossant is compatible, but may not use all features of "
-                                          "QuorvelCompiler!"};
+                                          "QuorvelCompiler!",
+                                          "word HALLO is not in the vocabulary (LNG-41.bin)"};
     // The Windows build switches the stabiliser off without warning 20.
     std::vector<diagnostics::warning> expected{incomplete};
     if (platform::warn_limited_vocabulary) expected.insert(expected.begin(), limited);
