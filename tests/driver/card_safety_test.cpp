@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -149,10 +150,16 @@ TEST(CardSafety, AFailureAtAnyStageLeavesTheOldCardAsItWas) {
         const std::string tail = c.out_tail.empty() ? error_tail(not_written(card + "/" + c.file), 22) : c.out_tail;
         EXPECT_TRUE(run.out.ends_with(tail)) << run.out;
         EXPECT_EQ(run.out.find("sucessfully ended"), std::string::npos);
-        if (!c.err.empty()) {
-            EXPECT_EQ(run.err, card + c.err + "\n");
-        } else if (c.how != fault::thrown) {
+        // Standard error names the card's file and the system's reason (its
+        // wording is the system's; checked exactly where it is known).
+        if (c.how != fault::thrown) {
             EXPECT_EQ(run.err.rfind(card + "/" + c.file + ": ", 0), 0u) << run.err;
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+            if (!c.err.empty() && !platform::is_windows) {
+                EXPECT_EQ(run.err, card + c.err + "\n");
+            }
+        } else {
+            EXPECT_EQ(run.err, "");
         }
         EXPECT_EQ(differences(snapshot(card), old_card), std::vector<std::string>{});
     }
