@@ -19,11 +19,13 @@
 //   7 settings         the nine setting codes
 //   8 fuzzy            the fuzzy level
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 
 #include "device/device_image.h"
 #include "formats/byte_order.h"
+#include "formats/card_files.h"
 
 namespace device {
 
@@ -40,12 +42,15 @@ constexpr std::int32_t first_extension = grammar::first_extension_id;
 // keeps its place.
 constexpr std::int32_t training_flag = 0;
 
-// One open table file; any failed write or close is error 22. A file left
-// behind by an error keeps the sections written before it.
+// One open table file; any failed write or close is error 22 naming the
+// card's path. A file left behind by an error keeps the sections written
+// before it.
 class table_file {
 public:
-    explicit table_file(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-        if (file_ == nullptr) throw not_written(path_);
+    table_file(const std::string& path, const std::string& shown_path) : shown_path_(shown_path) {
+        errno = 0;
+        file_ = std::fopen(path.c_str(), "wb");
+        if (file_ == nullptr) throw not_written(shown_path_, last_system_error());
     }
     table_file(const table_file&) = delete;
     table_file& operator=(const table_file&) = delete;
@@ -56,18 +61,21 @@ public:
     void word(std::int32_t value) {
         std::string bytes;
         formats::put_u16_le(bytes, static_cast<std::uint16_t>(value));
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) throw not_written(path_);
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+            throw not_written(shown_path_, last_system_error());
     }
 
     void close() {
         std::FILE* file = file_;
         file_ = nullptr;
-        if (std::fclose(file) != 0) throw not_written(path_);
+        errno = 0;
+        if (std::fclose(file) != 0) throw not_written(shown_path_, last_system_error());
     }
 
 private:
-    std::string path_;
-    std::FILE* file_;
+    std::string shown_path_;
+    std::FILE* file_ = nullptr;
 };
 
 // Magic words and variants the word list does not hold are written as 0 and
@@ -109,14 +117,15 @@ std::vector<std::pair<std::int32_t, std::int32_t>> extension_pairs(std::int32_t 
     return {by_index.begin(), by_index.end()};
 }
 
-void write_command_table(const std::string& directory, const std::string& file_name, command_table_input input) {
+void write_command_table(const card_paths& card, command_table_input input) {
     const text_list& entry_words = input.entry_words;
     const magic_table& magic_word_table = input.magic_word_table;
     const word_number_map& word_ids = input.word_ids;
     word_number_map& word_index = input.word_index;
     const phrase_id_lists& phrase_ids = input.phrase_ids;
     const text_list& magic_words = input.magic_words;
-    table_file out(directory + "/" + file_name);
+    card.before(card_stage::command_table, formats::command_table_file);
+    table_file out(card.written(formats::command_table_file), card.shown(formats::command_table_file));
 
     // 1 header
     for (std::int32_t value : {command_count, 1, static_cast<std::int32_t>(max_words), training_flag, 0, 1})

@@ -3,14 +3,21 @@
 //
 // Every file the device boots from is written here or by the network
 // compiler. A create, write or close that fails on the card is error 22
-// ("File : \"<path> \" can not be written"); a language file that is missing
-// in the source directory is error 2.
+// ("File : \"<path> \" can not be written", the system's reason on standard
+// error); a language file that is missing in the source directory is error 2.
+//
+// A run writes its files into a staging directory inside the card and moves
+// them into place only when all are complete (card_transaction.h); the
+// writers therefore get two names for each file: where its bytes go and the
+// path a message shows, which is always the card's.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -23,6 +30,32 @@ using config::text_list;
 using grammar::magic_table;
 using grammar::phrase_id_lists;
 using grammar::word_number_map;
+
+// The stages of writing a card, in the order of a run.
+enum class card_stage { network, command_table, copy, information_text, move };
+
+// Called before each stage with the card file it concerns ("" for the
+// network, whose files the network compiler names) and the directory the
+// files are written into. A test makes a stage fail through it, by throwing
+// or by spoiling that directory.
+using card_stage_hook =
+    std::function<void(card_stage stage, const std::string& file_name, const std::string& write_directory)>;
+
+// Where the writers put the files of a card, and the path a message names
+// for each of them.
+struct card_paths {
+    std::string write_directory;  // ends in "/"
+    std::string shown_directory;  // ends in "/"
+    card_stage_hook before_stage;
+
+    std::string written(const std::string& name) const { return write_directory + name; }
+    std::string shown(const std::string& name) const { return shown_directory + name; }
+    void before(card_stage stage, const std::string& name) const {
+        if (before_stage) before_stage(stage, name, write_directory);
+    }
+    // Files written straight into directory (ending in "/"), named as they are.
+    static card_paths direct(const std::string& directory) { return {directory, directory, {}}; }
+};
 
 // Size of an open file in bytes; the read position is back at the start and
 // the end and error indicators are cleared. -1 when the file cannot be sought.
@@ -61,10 +94,10 @@ struct command_table_input {
     std::int32_t fuzzy_level;
 };
 
-// Writes directory + "/" + file_name, the command and settings table. A
+// Writes the command and settings table "boot5521.bin" of the card. A
 // settings error of the configuration is raised when the settings are due,
 // after the sections before them have been written.
-void write_command_table(const std::string& directory, const std::string& file_name, command_table_input input);
+void write_command_table(const card_paths& card, command_table_input input);
 
 // Creates the SD-card directory (error 10 when impossible); harmless when it
 // exists. directory ends in "/".
@@ -77,19 +110,25 @@ struct information_text {
     text_list recognition_listing;
 };
 
-// source_directory and directory both end in "/".
-void write_sd_card_files(const std::string& source_directory, const std::string& directory,
+// The copies of language files and the information text, into the card's
+// write directory, which exists. source_directory ends in "/".
+void write_sd_card_files(const std::string& source_directory, const card_paths& card,
                          const information_text& information);
-// Byte-exact copy; error 2 when the source cannot be read, error 22 when the
-// target cannot be written.
+// Byte-exact copy; error 2 when the source cannot be read, error 22 naming
+// shown_target (target in the first form) when the target cannot be written.
 void copy_file(const std::string& source, const std::string& target);
+void copy_file(const std::string& source, const std::string& target, const std::string& shown_target);
 
 // Lines of the information text; internal errors 121 and 122 when the
 // stream's file is not open.
 void write_settings_listing(std::ofstream& stream, const text_list& settings_listing);
 void write_recognition_listing(std::ofstream& stream, const text_list& recognition_listing);
 
-// Error 22 for a file on the card that could not be created, written or closed.
-diagnostics::failure not_written(const std::string& path);
+// Error 22 for a file on the card that could not be created, written or
+// closed, with "<path>: <reason>" as the line for standard error.
+diagnostics::failure not_written(const std::string& path, const std::error_code& reason);
+// The reason the last failed call of the C library gave (errno), or a
+// general input/output error when it gave none.
+std::error_code last_system_error();
 
 }  // namespace device

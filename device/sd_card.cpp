@@ -1,6 +1,7 @@
 // SD-card file set: the directory the device boots from, the language files
 // it needs under their device names, and the readable information text at
 // the end of "boot5500.bin".
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -38,10 +39,11 @@ std::string time_stamp() {
 }
 
 // One line of the information text: the text, a line feed, a flush; a write
-// the card refuses ends the run with error 22.
-void text_line(std::ofstream& stream, const std::string& path, const std::string& text) {
+// the card refuses ends the run with error 22 naming the card's path.
+void text_line(std::ofstream& stream, const std::string& shown_path, const std::string& text) {
+    errno = 0;
     stream << text << std::endl;
-    if (!stream) throw not_written(path);
+    if (!stream) throw not_written(shown_path, last_system_error());
 }
 
 void listing_lines(std::ofstream& stream, const text_list& lines) {
@@ -53,8 +55,14 @@ void listing_lines(std::ofstream& stream, const text_list& lines) {
 
 }  // namespace
 
-failure not_written(const std::string& path) {
-    return failure::error(code::file_not_written, "File : \"" + path + " \" can not be written");
+std::error_code last_system_error() {
+    if (errno == 0) return std::make_error_code(std::errc::io_error);
+    return {errno, std::generic_category()};
+}
+
+failure not_written(const std::string& path, const std::error_code& reason) {
+    return failure::error(code::file_not_written, "File : \"" + path + " \" can not be written")
+        .with_detail(path + ": " + reason.message());
 }
 
 void make_sd_card_directory(const std::string& directory) {
@@ -65,30 +73,38 @@ void make_sd_card_directory(const std::string& directory) {
         throw failure::error(code::make_dir, " Couldnot make dir" + directory + "or no access rights, needed for Quorvel");
 }
 
-void copy_file(const std::string& source, const std::string& target) {
+void copy_file(const std::string& source, const std::string& target) { copy_file(source, target, target); }
+
+void copy_file(const std::string& source, const std::string& target, const std::string& shown_target) {
     const std::string not_found = "File : \"" + source + " \" not found\n";
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (in == nullptr) throw failure::error(code::file_missing, not_found);
+    errno = 0;
     std::FILE* out = std::fopen(target.c_str(), "wb");
     if (out == nullptr) {
+        const std::error_code reason = last_system_error();
         std::fclose(in);
-        throw not_written(target);
+        throw not_written(shown_target, reason);
     }
     char buffer[65536];
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        errno = 0;
         if (std::fwrite(buffer, 1, got, out) != got) {
+            const std::error_code reason = last_system_error();
             std::fclose(in);
             std::fclose(out);
-            throw not_written(target);
+            throw not_written(shown_target, reason);
         }
     }
     // A source that opens but cannot be read (a directory, say) is as good as missing.
     bool unreadable = std::ferror(in) != 0;
     std::fclose(in);
+    errno = 0;
     bool unwritten = std::fclose(out) != 0;
+    const std::error_code reason = last_system_error();
     if (unreadable) throw failure::error(code::file_missing, not_found);
-    if (unwritten) throw not_written(target);
+    if (unwritten) throw not_written(shown_target, reason);
 }
 
 void write_settings_listing(std::ofstream& stream, const text_list& settings_listing) {
@@ -101,42 +117,50 @@ void write_recognition_listing(std::ofstream& stream, const text_list& recogniti
     listing_lines(stream, recognition_listing);
 }
 
-void write_sd_card_files(const std::string& source_directory, const std::string& directory,
+void write_sd_card_files(const std::string& source_directory, const card_paths& card,
                          const information_text& information) {
     using formats::card_copies;
-    make_sd_card_directory(directory);
-    for (std::size_t i = 0; i < formats::copies_before_information_text; ++i)
-        copy_file(source_directory + card_copies[i].source, directory + card_copies[i].target);
+    auto copy = [&](const formats::card_copy& file) {
+        card.before(card_stage::copy, file.target);
+        copy_file(source_directory + file.source, card.written(file.target), card.shown(file.target));
+    };
+    for (std::size_t i = 0; i < formats::copies_before_information_text; ++i) copy(card_copies[i]);
 
+    // The text goes at the end of the fresh copy of LNG-0.bin.
+    card.before(card_stage::information_text, formats::information_file);
     const std::string stamp = time_stamp();
-    const std::string path = directory + formats::information_file;
+    const std::string shown = card.shown(formats::information_file);
     // Text mode: the Windows build gets CR LF line ends in the information text.
-    std::ofstream text(path, std::ios::out | std::ios::app);
-    if (!text.is_open()) throw not_written(path);
+    errno = 0;
+    std::ofstream text(card.written(formats::information_file), std::ios::out | std::ios::app);
+    if (!text.is_open()) throw not_written(shown, last_system_error());
 
-    text_line(text, path, "\n\n" + dashed_line);
-    text_line(text, path, " User specific");
-    text_line(text, path, std::string("   Tool      : ") + diagnostics::program_name);
-    text_line(text, path, "   Version   : " + diagnostics::program_version());
-    text_line(text, path, "   compiled  : " + stamp);
-    text_line(text, path, "   fuzzy     : " + std::to_string(information.fuzzy_given));
-    text_line(text, path, dashed_line + "\n\n");
-    text_line(text, path, dashed_line);
-    text_line(text, path, " User Settings ");
+    text_line(text, shown, "\n\n" + dashed_line);
+    text_line(text, shown, " User specific");
+    text_line(text, shown, std::string("   Tool      : ") + diagnostics::program_name);
+    text_line(text, shown, "   Version   : " + diagnostics::program_version());
+    text_line(text, shown, "   compiled  : " + stamp);
+    text_line(text, shown, "   fuzzy     : " + std::to_string(information.fuzzy_given));
+    text_line(text, shown, dashed_line + "\n\n");
+    text_line(text, shown, dashed_line);
+    text_line(text, shown, " User Settings ");
+    errno = 0;
     write_settings_listing(text, information.settings_listing);
-    if (!text) throw not_written(path);
-    text_line(text, path, dashed_line + "\n\n");
-    text_line(text, path, dashed_line);
-    text_line(text, path, " Speech Recognition ");
+    if (!text) throw not_written(shown, last_system_error());
+    text_line(text, shown, dashed_line + "\n\n");
+    text_line(text, shown, dashed_line);
+    text_line(text, shown, " Speech Recognition ");
+    errno = 0;
     write_recognition_listing(text, information.recognition_listing);
-    if (!text) throw not_written(path);
-    text_line(text, path, dashed_line);
+    if (!text) throw not_written(shown, last_system_error());
+    text_line(text, shown, dashed_line);
 
     for (std::size_t i = formats::copies_before_information_text; i < std::size(card_copies); ++i)
-        copy_file(source_directory + card_copies[i].source, directory + card_copies[i].target);
+        copy(card_copies[i]);
 
+    errno = 0;
     text.close();
-    if (text.fail()) throw not_written(path);
+    if (text.fail()) throw not_written(shown, last_system_error());
 }
 
 }  // namespace device

@@ -14,6 +14,12 @@ const std::string& program_version() {
 failure::failure(failure_kind kind, int status, std::string message)
     : kind_(kind), status_(status), message_(std::move(message)) {}
 
+failure failure::with_detail(std::string detail) const {
+    failure copy = *this;
+    copy.detail_ = std::move(detail);
+    return copy;
+}
+
 failure failure::error(int code, std::string message) { return {failure_kind::error, code, std::move(message)}; }
 
 failure failure::internal_error(int code) { return {failure_kind::internal_error, code, ""}; }
@@ -27,6 +33,7 @@ failure failure::listing_not_opened(std::string path) {
 }
 
 void print_failure(const failure& failure, std::ostream& out, std::ostream& err) {
+    if (!failure.detail().empty()) err << failure.detail() << std::endl;
     switch (failure.kind()) {
     case failure_kind::file_not_found:
         err << "File : \"" << failure.message() << " \" not found" << std::endl;

@@ -19,6 +19,7 @@
 #include "config/config_file.h"
 #include "config/customize_listing.h"
 #include "config/line_list.h"
+#include "device/card_transaction.h"
 #include "device/device_image.h"
 #include "formats/card_files.h"
 #include "diagnostics/diagnostics.h"
@@ -174,6 +175,19 @@ void write_customisation_listing(const std::string& path, const grammar::vocabul
     listing.close();
 }
 
+// A network the card could not take: standard output has the network
+// compiler's own line; standard error gets the card's path and the system's
+// reason (the staging directory's, when it could not even be made).
+void report_unwritten_network(const netcomp::network_result& network, const device::card_transaction& card,
+                              const std::string& card_directory) {
+    if (network.status != netcomp::network_status::output_error) return;
+    if (card.staging_error())
+        std::cerr << card_directory << ": " << card.staging_error().message() << std::endl;
+    else if (!network.unwritten_file.empty())
+        std::cerr << card.paths().shown(network.unwritten_file) << ": " << network.unwritten_reason.message()
+                  << std::endl;
+}
+
 // Everything after the source check; returns the exit status.
 int compile(const run_options& run, const run_hooks& hooks) {
     const grammar::vocabulary vocabulary = grammar::read_vocabulary(run.source_dir);
@@ -195,15 +209,22 @@ int compile(const run_options& run, const run_hooks& hooks) {
         if (std::optional<int> status = hooks.grammar_ready(grammar_text)) return *status;
     }
 
-    // The network compiler writes into the card directory, so it must exist
-    // before the first run into a new directory.
+    // Error 10 comes before the network compiler runs, as it always has.
     device::make_sd_card_directory(run.sdcard_path + "/");
-    const netcomp::network_result network =
-        netcomp::compile_network(grammar_text, run.source_dir, netcomp::network_options{}, run.sdcard_path);
+    // Everything is written into the staging directory and reaches the card
+    // only through commit(); every return or failure before it leaves the
+    // card as it was.
+    device::card_transaction card(run.sdcard_path, hooks.card_stage);
+    card.paths().before(device::card_stage::network, "");
+    const netcomp::network_result network = netcomp::compile_network(
+        grammar_text, run.source_dir, netcomp::network_options{}, card.staging_directory());
     for (const std::string& line : network.messages) std::cout << line << '\n' << std::flush;
-    if (network.status != netcomp::network_status::ok) return network.exit_status();
+    if (network.status != netcomp::network_status::ok) {
+        report_unwritten_network(network, card, run.sdcard_path);
+        return network.exit_status();
+    }
 
-    device::write_command_table(run.sdcard_path, formats::command_table_file,
+    device::write_command_table(card.paths(),
                                 {grammar.entry_words, vocabulary.magic_word_table, grammar.word_ids,
                                  device::make_word_index(network.word_list), grammar.phrase_ids,
                                  grammar.magic_words, extensions, configuration, run.grammar.fuzzy_level});
@@ -215,9 +236,10 @@ int compile(const run_options& run, const run_hooks& hooks) {
     std::int64_t words_used = std::max<std::int64_t>(spoken - run.fuzzy_given, 0);
     std::cout << "\n " << words_used << " words used." << "\n Fuzzy parameter: " << run.fuzzy_given;
 
-    device::write_sd_card_files(run.source_dir, run.sdcard_path + "/",
+    device::write_sd_card_files(run.source_dir, card.paths(),
                                 {run.fuzzy_given, configuration.checked_settings().listing,
                                  grammar.recognition_listing});
+    card.commit();
     print_closing_line();
     return 0;
 }

@@ -9,7 +9,8 @@
 //   EXTENSION ---> (    ... ).                 (one rule per extension used)
 //
 // Word numbers: "_SIL" is 0, then the entry words in the order they are taken,
-// then the command words.
+// then the command words and the words of the extensions they use; all must
+// stay below 256, where the extension numbers begin (error 23).
 #include "grammar/grammar_writer.h"
 
 #include <algorithm>
@@ -126,6 +127,19 @@ grammar_result write_grammar(const config::configuration& configuration, const t
         if (first_pass && phrase_words.size() == 1) conflicts.push_back(phrase_words[0]);
         sequences.push_back(phrase_words);
     }
+
+    // The device tells a word from an extension by its number alone: the word
+    // numbers must stay below the first extension number, or a command would
+    // be written as a different one (or not at all). Checked before the
+    // optimizer renumbers and before anything is written.
+    if (pass.next_word_id > first_extension_id)
+        throw failure::error(code::too_many_words,
+                             "Too many words for the device: the grammar numbers " +
+                                 std::to_string(pass.next_word_id) +
+                                 " words (magic words with variants, command words, extension values), only " +
+                                 std::to_string(first_extension_id) +
+                                 " fit below the extension numbers; use fewer or smaller extensions or fewer "
+                                 "different command words");
 
     // Conflicts that stay: one-word commands equal to a word of the entry rule.
     for (const std::string& word : result.entry_words)

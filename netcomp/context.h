@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "netcomp/lexicon.h"
@@ -50,6 +51,10 @@ struct compiler_context {
     int variant_mode = 0;
     int base_word_count = 0;
     int variant_counter = 0;
+
+    // --- the first output file the system refused, and why ---
+    std::string unwritten_path;
+    std::error_code unwritten_reason;
 };
 
 // --- the three steps of a run ---

@@ -2,6 +2,8 @@
 #include "netcomp/device_files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -20,17 +22,31 @@ std::string card_path(const std::string& output_dir, const char* name) { return 
 
 constexpr long long max_count = 0x7FFF;   // bit 15 of a block's count marks a word end
 
+// Writes a finished device file; the first file the system refuses is kept
+// in the context with the reason, for the caller's report.
+bool finished(word_file& f, compiler_context& context) {
+    if (f.finish()) return true;
+    if (context.unwritten_path.empty()) {
+        context.unwritten_path = f.path();
+        context.unwritten_reason = f.error();
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Network and word list
 
-int write_word_list(const compiler_context& context, const std::string& output_dir) {
+int write_word_list(compiler_context& context, const std::string& output_dir) {
     const std::string text = word_list_text(context.grammar.words);
+    const std::string path = card_path(output_dir, formats::word_list_card_file);
+    std::error_code reason;
     // Text mode: the device reads the word list with the platform's line ends.
-    std::FILE* f = std::fopen(card_path(output_dir, formats::word_list_card_file).c_str(), "w");
-    if (!f) return 1;
-    bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0) ok = false;
-    return ok ? 0 : 1;
+    if (write_whole_file(path, "w", text.data(), text.size(), reason)) return 0;
+    if (context.unwritten_path.empty()) {
+        context.unwritten_path = path;
+        context.unwritten_reason = reason;
+    }
+    return 1;
 }
 
 bool put_block(word_file& f, long long triphone, const std::vector<std::int32_t>& successors, bool word_end,
@@ -172,7 +188,7 @@ struct model_writer {
             if (d < 0 || static_cast<std::uint64_t>(2 * d) > model.scale.size()) return 1;
             for (std::int64_t i = 0; i < 2 * d; ++i)
                 if (!scale.put(model.scale[static_cast<std::size_t>(i)])) return 1;
-            if (!scale.finish()) return 1;
+            if (!finished(scale, context)) return 1;
         }
 
         model_offset = m_count;
@@ -215,17 +231,12 @@ struct model_writer {
 
         word_file half;
         if (!half.create(card_path(output_dir, formats::half_dimension_file), order) || !half.put(model.header[mf::half_dimension]) ||
-            !half.finish())
+            !finished(half, context))
             return 1;
 
-        bool ok = models.finish();
-        ok = means.finish() && ok;
-        ok = variances.finish() && ok;
-        ok = matrices.finish() && ok;
-        ok = state_offsets.finish() && ok;
-        ok = states.finish() && ok;
-        ok = gconsts.finish() && ok;
-        return ok ? 0 : 1;
+        for (word_file* file : {&models, &means, &variances, &matrices, &state_offsets, &states, &gconsts})
+            if (!finished(*file, context)) return 1;
+        return 0;
     }
 };
 
@@ -234,8 +245,9 @@ struct model_writer {
 
 // Quantises "mu.bin" / "var.bin" (16-bit count N, N vectors of K components)
 // into 8-bit pairs and returns the per-component shifts.
-bool quantise_file(const std::string& source, const std::string& dest, int d, int byte_order,
+bool quantise_file(compiler_context& context, const std::string& source, const std::string& dest, int d,
                    std::vector<long long>& shifts) {
+    const int byte_order = context.byte_order;
     const std::size_t k = 2 * static_cast<std::size_t>(d);
     std::vector<std::uint8_t> b;
     if (!read_binary_file(source, b)) return false;
@@ -261,7 +273,7 @@ bool quantise_file(const std::string& source, const std::string& dest, int d, in
             std::uint8_t low = quantise_component(value(v, d + i), static_cast<int>(shifts[d + i]));
             if (!out.put(high << 8 | low)) return false;
         }
-    return out.finish();
+    return finished(out, context);
 }
 
 }  // namespace
@@ -302,16 +314,31 @@ std::vector<std::string> word_list_lines(const std::string& text) {
     return lines;
 }
 
-word_file::~word_file() {
-    // A failed step leaves what was written so far in the directory.
-    if (file_) finish();
+bool write_whole_file(const std::string& path, const char* mode, const void* data, std::size_t size,
+                      std::error_code& reason) {
+    auto failed = [&reason] {
+        reason = errno != 0 ? std::error_code(errno, std::generic_category())
+                            : std::make_error_code(std::errc::io_error);
+        return false;
+    };
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), mode);
+    if (!f) return failed();
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    if (!ok) failed();
+    errno = 0;
+    if (std::fclose(f) != 0 && ok) ok = failed();
+    // Half a file is worse than none: the device would read it as whole.
+    if (!ok) std::remove(path.c_str());
+    return ok;
 }
 
 bool word_file::create(const std::string& path, int byte_order) {
-    file_ = std::fopen(path.c_str(), "wb");
+    path_ = path;
     byte_order_ = byte_order;
     bytes_.clear();
-    return file_ != nullptr;
+    error_.clear();
+    return true;
 }
 
 bool word_file::put(long long value) { return put_word(bytes_, value, byte_order_); }
@@ -325,10 +352,7 @@ bool word_file::set(std::size_t index, long long value) {
 }
 
 bool word_file::finish() {
-    if (!file_) return false;
-    bool ok = bytes_.empty() || std::fwrite(bytes_.data(), 1, bytes_.size(), file_) == bytes_.size();
-    if (std::fclose(file_) != 0) ok = false;
-    file_ = nullptr;
+    const bool ok = write_whole_file(path_, "wb", bytes_.data(), bytes_.size(), error_);
     bytes_.clear();
     return ok;
 }
@@ -360,7 +384,7 @@ int write_network(compiler_context& context, const std::string& output_dir) {
     for (const network_entry& e : net.entries)
         if (!put_block(f, e.triphone, e.successors, e.word != inside_word, e.word)) return 1;
     if (!f.set(0, static_cast<long long>(f.words()) - 1)) return 1;
-    return f.finish() ? 0 : 1;
+    return finished(f, context) ? 0 : 1;
 }
 
 int write_triphones(compiler_context& context, const std::string& output_dir) {
@@ -368,7 +392,7 @@ int write_triphones(compiler_context& context, const std::string& output_dir) {
     if (!f.create(card_path(output_dir, formats::triphones_file), context.byte_order)) return 1;
     for (const triphone& t : context.phones.triphones)
         if (!f.put(t.centre)) return 1;
-    return f.finish() ? 0 : 1;
+    return finished(f, context) ? 0 : 1;
 }
 
 int write_models(compiler_context& context, const std::string& output_dir) {
@@ -440,7 +464,7 @@ int quantise_side_models(compiler_context& context, const std::string& source_di
         for (const side& s : sides) {
             if (!s.model_16bit) continue;
             if (s.on) {
-                if (!quantise_file(source_dir + "/" + s.file, dest_dir + "/" + s.file, d, context.byte_order, shifts))
+                if (!quantise_file(context, source_dir + "/" + s.file, dest_dir + "/" + s.file, d, shifts))
                     return 1;
                 std::copy(shifts.begin(), shifts.end(), scale.begin() + static_cast<std::ptrdiff_t>(s.first));
             } else {
@@ -452,7 +476,7 @@ int quantise_side_models(compiler_context& context, const std::string& source_di
         if (!out.create(dest_dir + "/" + mf::scale_file, context.byte_order)) return 1;
         for (long long v : scale)
             if (!out.put(v)) return 1;
-        return out.finish() ? 0 : 1;
+        return finished(out, context) ? 0 : 1;
     } catch (const std::bad_alloc&) {
         return 1;
     }
@@ -463,7 +487,7 @@ int write_switches(compiler_context& context, const std::string& output_dir, int
     word_file f;
     if (!f.create(card_path(output_dir, formats::switches_file), context.byte_order)) return 1;
     if (!f.put(means_switch) || !f.put(variances_switch) || !f.put(context.byte_order)) return 1;
-    return f.finish() ? 0 : 1;
+    return finished(f, context) ? 0 : 1;
 }
 
 int write_device_files(compiler_context& context, const std::string& output_dir, int means_8bit_switch,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace netcomp {
@@ -26,26 +27,36 @@ std::vector<std::string> word_list_lines(const std::string& text);
 // byte_order 0: most significant byte first; otherwise least significant first.
 bool put_word(std::vector<std::uint8_t>& out, long long value, int byte_order);
 
-// A device file being written: created at construction, its words kept in
-// memory (so placeholders can be overwritten) and written out by finish().
+// Writes a whole file in one go (mode "wb" or "w" for text). When the
+// system refuses, removes what it may have left and stores its reason.
+bool write_whole_file(const std::string& path, const char* mode, const void* data, std::size_t size,
+                      std::error_code& reason);
+
+// A device file being made: its words are kept in memory (so placeholders
+// can be overwritten) and finish() writes the file in one go. Nothing is
+// written before: a step that fails leaves no half-made file behind.
 class word_file {
 public:
     word_file() = default;
     word_file(const word_file&) = delete;
     word_file& operator=(const word_file&) = delete;
-    ~word_file();
 
+    // Names the file and starts it empty; nothing is written yet.
     bool create(const std::string& path, int byte_order);
     bool put(long long value);
     // Overwrites word `index` (already written).
     bool set(std::size_t index, long long value);
     std::size_t words() const { return bytes_.size() / 2; }
+    // Writes the file; false (with error() telling why) when the system refuses.
     bool finish();
+    const std::string& path() const { return path_; }
+    const std::error_code& error() const { return error_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    std::string path_;
     int byte_order_ = 0;
     std::vector<std::uint8_t> bytes_;
+    std::error_code error_;
 };
 
 int write_network(compiler_context& context, const std::string& output_dir);

@@ -93,6 +93,12 @@ network_result compile_network(const std::string& grammar_text, const std::strin
 
         step = network_status::output_error;
         if (write_device_files(*context, output_dir, options.means_8bit, options.variances_8bit) != 0) {
+            const std::string& path = context->unwritten_path;
+            const std::string prefix = output_dir + "/";
+            if (path.compare(0, prefix.size(), prefix) == 0) {
+                result.unwritten_file = path.substr(prefix.size());
+                result.unwritten_reason = context->unwritten_reason;
+            }
             report(step);
             return result;
         }

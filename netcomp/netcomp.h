@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace netcomp {
@@ -37,6 +38,12 @@ struct network_result {
     // (at line feeds, each up to its first NUL): the network's words in
     // order. Empty on failure.
     std::vector<std::string> word_list;
+    // With output_error: the first file of output_dir the system refused to
+    // take (its name in output_dir) and the system's reason; "" when the
+    // write step failed on the data instead. A refused file is not left
+    // behind half-written.
+    std::string unwritten_file;
+    std::error_code unwritten_reason;
 
     int exit_status() const { return status == network_status::ok ? 0 : 1; }
 };

@@ -7,13 +7,23 @@
 #pragma once
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #ifdef _WIN32
 #include <direct.h>
+#include <process.h>
+// The two calls of the Windows API needed here, declared as the system's
+// headers do, so that <windows.h> and its macros stay out of every file that
+// includes this one.
+extern "C" __declspec(dllimport) int __stdcall MoveFileExA(const char* existing, const char* target,
+                                                           unsigned long flags);
+extern "C" __declspec(dllimport) unsigned long __stdcall GetLastError(void);
 #else
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 #endif
 
 namespace platform {
@@ -43,6 +53,29 @@ inline bool make_directory(const std::string& path) {
     int rc = mkdir(path.c_str(), 0770);
 #endif
     return rc == 0 || errno == EEXIST;
+}
+
+// Moves the file `from` to `to` in one step, replacing a file `to` that
+// exists (also on a FAT-formatted card). The system's reason when it fails.
+inline std::error_code replace_file(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    constexpr unsigned long replace_existing = 0x1;  // MOVEFILE_REPLACE_EXISTING
+    if (MoveFileExA(from.c_str(), to.c_str(), replace_existing) != 0) return {};
+    return {static_cast<int>(GetLastError()), std::system_category()};
+#else
+    std::error_code reason;
+    std::filesystem::rename(from, to, reason);  // rename(2) replaces the target
+    return reason;
+#endif
+}
+
+// The number of the running process.
+inline long process_id() {
+#ifdef _WIN32
+    return static_cast<long>(_getpid());
+#else
+    return static_cast<long>(getpid());
+#endif
 }
 
 }  // namespace platform

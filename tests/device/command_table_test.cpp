@@ -1,6 +1,7 @@
 // The command and settings table "boot5521.bin", written from prepared maps.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "config/config_file.h"
@@ -52,7 +53,7 @@ phrase_id_lists phrases_of(const std::map<int, std::vector<std::int32_t>>& comma
 void write_table(const std::string& directory, const table_input& input, const phrase_id_lists& phrases,
                  const extension_store& extensions = example_extensions()) {
     const config::configuration configuration = config::parse_configuration(input.config_lines);
-    write_command_table(directory, "boot5521.bin",
+    write_command_table(card_paths::direct(directory + "/"),
                         {input.entry_words, input.magic_word_table, input.word_ids, input.word_index, phrases,
                          input.magic_words, extensions, configuration, input.fuzzy});
 }
@@ -251,16 +252,17 @@ TEST(CommandTable, SettingsErrorAfterTheSectionsBeforeIt) {
 TEST(CommandTable, UnwritableTableIsError22) {
     const std::string parent = fresh_directory("device-table-unwritable");
     write_file(parent + "/card", "a regular file, not a directory");
+    const std::string table = parent + "/card/boot5521.bin";
     EXPECT_EQ(failure_output([&] { write_table(parent + "/card", {}, phrase_id_lists(40)); }, 22),
-              error_block("File : \"" + parent + "/card/boot5521.bin \" can not be written", 22));
+              error_block("File : \"" + table + " \" can not be written", 22) + table + ": Not a directory\n");
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no full device on this system";
     // A full card: the table's bytes do not fit.
-    EXPECT_EQ(failure_output([&] { write_command_table("/dev", "full",
-                                                       {{}, {}, table_input{}.word_ids, table_input{}.word_index,
-                                                        phrase_id_lists(40), {}, example_extensions(),
-                                                        config::parse_configuration({}), 3}); },
-                             22),
-              error_block("File : \"/dev/full \" can not be written", 22));
+    std::filesystem::create_directory(parent + "/full");
+    std::filesystem::create_symlink("/dev/full", parent + "/full/boot5521.bin");
+    const std::string full = parent + "/full/boot5521.bin";
+    EXPECT_EQ(failure_output([&] { write_table(parent + "/full", {}, phrase_id_lists(40)); }, 22),
+              error_block("File : \"" + full + " \" can not be written", 22) + full +
+                  ": No space left on device\n");
 }
 
 }  // namespace

@@ -268,45 +268,19 @@ TEST_F(SdCardRun, CompleteFileSet) {
     }
 }
 
-// What the user sees when the card cannot take the files: a clear error and
-// its status, never the closing line of success.
-TEST_F(SdCardRun, CardFailuresEndTheRun) {
-    struct failure_case {
-        const char* name;
-        std::function<void(const std::string& work)> prepare;
-        const char* card;
-        int status;
-        std::string message;
-    };
-    const bool full_device = file_exists("/dev/full");
-    std::vector<failure_case> cases = {
-        {"card directory below a regular file",
-         [](const std::string& work) { write_file(work + "/file", "not a directory"); }, "file/SD", 10,
-         " Couldnot make dirfile/SD/or no access rights, needed for Quorvel"},
-    };
-    if (full_device) {
-        for (const char* full : {"boot5521.bin", "boot5500.bin", "boot5523.bin"}) {
-            cases.push_back({full,
-                             [full](const std::string& work) {
-                                 fs::create_directories(work + "/SD");
-                                 fs::create_symlink("/dev/full", work + "/SD/" + full);
-                             },
-                             "SD", 22, std::string("File : \"SD/") + full + " \" can not be written"});
-        }
-    }
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string work = fresh_directory("device-run-failure");
-        write_file(work + "/device.cfg", "__MAGIC WORD:\nKELVIN\n__COMMAND1:\nLICHT AN\n");
-        c.prepare(work);
-        program_result run = run_program(QV_COMPILER, {"-d", *kit_, "-c", "device.cfg", "-s", c.card}, work);
-        EXPECT_EQ(run.status, c.status);
-        const std::string block = error_block(c.message, c.status);
-        ASSERT_GE(run.out.size(), block.size());
-        EXPECT_EQ(run.out.substr(run.out.size() - block.size()), block);
-        EXPECT_EQ(run.out.find("sucessfully ended"), std::string::npos);
-    }
-    if (!full_device) GTEST_SKIP() << "no full device on this system for the full-card cases";
+// What the user sees when the card directory cannot be made: error 10 before
+// the network compiler runs. (Files the card refuses are tested with the
+// driver's card hooks: a run writes into a staging directory first.)
+TEST_F(SdCardRun, UnmakeableCardDirectoryIsError10) {
+    const std::string work = fresh_directory("device-run-failure");
+    write_file(work + "/device.cfg", "__MAGIC WORD:\nKELVIN\n__COMMAND1:\nLICHT AN\n");
+    write_file(work + "/file", "not a directory");
+    program_result run = run_program(QV_COMPILER, {"-d", *kit_, "-c", "device.cfg", "-s", "file/SD"}, work);
+    EXPECT_EQ(run.status, 10);
+    const std::string block = error_block(" Couldnot make dirfile/SD/or no access rights, needed for Quorvel", 10);
+    ASSERT_GE(run.out.size(), block.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - block.size()), block);
+    EXPECT_EQ(run.out.find("Language files"), std::string::npos);
 }
 
 }  // namespace

@@ -90,10 +90,13 @@ TEST(CopyFile, UnwritableTargetIsError22) {
     write_file(directory + "/card", "a regular file where a directory should be");
     const std::string target = directory + "/card/boot5524.bin";
     EXPECT_EQ(failure_output([&] { copy_file(directory + "/source.bin", target); }, 22),
-              error_block("File : \"" + target + " \" can not be written", 22));
+              error_block("File : \"" + target + " \" can not be written", 22) + target + ": Not a directory\n");
+    // A staged copy is named by its place on the card.
+    EXPECT_EQ(failure_output([&] { copy_file(directory + "/source.bin", target, "SD/boot5524.bin"); }, 22),
+              error_block("File : \"SD/boot5524.bin \" can not be written", 22) + "SD/boot5524.bin: Not a directory\n");
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no full device on this system";
     EXPECT_EQ(failure_output([&] { copy_file(directory + "/source.bin", "/dev/full"); }, 22),
-              error_block("File : \"/dev/full \" can not be written", 22));
+              error_block("File : \"/dev/full \" can not be written", 22) + "/dev/full: No space left on device\n");
 }
 
 TEST(SdCardDirectory, CreatedOrAcceptedOrError10) {
@@ -180,11 +183,11 @@ void expect_information_file(const std::string& card, const std::string& source,
 
 TEST(SdCardFiles, EightCopiesAndOneInformationText) {
     const std::string source = make_sources("device-files-source");
-    const std::string card = fresh_directory("device-files") + "/SD/";  // not there yet
-    for (int fuzzy : {5, -2}) {  // the second run writes into the existing directory
+    const std::string card = fresh_directory("device-files") + "/";
+    for (int fuzzy : {5, -2}) {  // the second run writes over the files of the first
         information_text information = listings;
         information.fuzzy_given = fuzzy;
-        write_sd_card_files(source, card, information);
+        write_sd_card_files(source, card_paths::direct(card), information);
         for (const auto& [from, to] : copies) {
             if (std::string(to) != "boot5500.bin") {
                 EXPECT_EQ(read_file(card + to), source_bytes(from)) << to;
@@ -201,7 +204,7 @@ TEST(SdCardFiles, MissingLastSourceIsError2AfterSevenCopies) {
     const std::string source = make_sources("device-files-missing-source");
     fs::remove(source + "LNG-40.bin");
     const std::string card = fresh_directory("device-files-missing") + "/";
-    EXPECT_EQ(failure_output([&] { write_sd_card_files(source, card, listings); }, 2),
+    EXPECT_EQ(failure_output([&] { write_sd_card_files(source, card_paths::direct(card), listings); }, 2),
               error_block("File : \"" + source + "LNG-40.bin \" not found\n", 2));
     for (const auto& [from, to] : copies) {
         if (std::string(to) == "boot5523.bin") {
@@ -220,13 +223,15 @@ TEST(SdCardFiles, FullCardIsError22) {
     write_file(source + "LNG-0.bin", "");
     std::string card = fresh_directory("device-files-full") + "/";
     fs::create_symlink("/dev/full", card + "boot5500.bin");
-    EXPECT_EQ(failure_output([&] { write_sd_card_files(source, card, listings); }, 22),
-              error_block("File : \"" + card + "boot5500.bin \" can not be written", 22));
+    EXPECT_EQ(failure_output([&] { write_sd_card_files(source, card_paths::direct(card), listings); }, 22),
+              error_block("File : \"" + card + "boot5500.bin \" can not be written", 22) + card +
+                  "boot5500.bin: No space left on device\n");
     // A copied language file does not fit.
     card = fresh_directory("device-files-full") + "/";
     fs::create_symlink("/dev/full", card + "boot5518.bin");
-    EXPECT_EQ(failure_output([&] { write_sd_card_files(source, card, listings); }, 22),
-              error_block("File : \"" + card + "boot5518.bin \" can not be written", 22));
+    EXPECT_EQ(failure_output([&] { write_sd_card_files(source, card_paths::direct(card), listings); }, 22),
+              error_block("File : \"" + card + "boot5518.bin \" can not be written", 22) + card +
+                  "boot5518.bin: No space left on device\n");
     EXPECT_FALSE(file_exists(card + "boot5519.bin"));
 }
 

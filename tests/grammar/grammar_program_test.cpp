@@ -173,6 +173,59 @@ TEST(GrammarText, ConfigurationErrorsEndTheRun) {
     }
 }
 
+// --- Word numbers and extension numbers ---------------------------------------
+
+// A kit whose extension ZAHL has `values` spoken values (QXAA, QXAB, ...).
+std::string kit_with_extension(const std::string& name, int values) {
+    std::string words = "HALLO\nHOLLO\nHULLA\nHELLO\nHALO\nKALLO\nBALLO\nWALLO\nMIRENTU\nWERT\nRADIO\nLAUTER\n";
+    std::string alternatives, pairs;
+    for (int i = 0; i < values; ++i) {
+        const std::string word = std::string("QX") + static_cast<char>('A' + i / 26) + static_cast<char>('A' + i % 26);
+        words += word + "\n";
+        alternatives += (i ? " | " : "") + word;
+        pairs += word + " " + std::to_string(i) + "\n";
+    }
+    return build_language_kit(name, {{"words.txt", words},
+                                     {"magic.txt", "HALLO HOLLO HULLA HELLO HALO KALLO BALLO WALLO\n"},
+                                     {"extensions.txt", "ZAHL zahl\n"},
+                                     {"zahl.ext", "( " + alternatives + " )\n@END\n" + pairs},
+                                     {"lexicon.dict", "HALLO h a l o\n"},
+                                     {"letters.txt", "H A L O\n"},
+                                     {"phones.txt", "h a l o\n"},
+                                     {"model.cfg", "\n"}});
+}
+
+// Word numbers count from 0 (silence, the entry words, then the command and
+// extension words); extension numbers start at 256. Here silence, HALLO,
+// three variants, MIRENTU and WERT take 0 to 6, the values 7 to 6 + n, RADIO
+// and LAUTER the two after: n = 247 ends at 255, one more would make LAUTER
+// look like an extension on the card.
+TEST(GrammarText, WordNumbersMustStayBelowTheExtensionNumbers) {
+    const std::string commands = "__MAGIC WORD:\nHALLO\n__COMMAND1:\nWERT ZAHL\n__COMMAND2:\nRADIO LAUTER\n";
+    const std::string work = work_directory();
+    const dump_result fits = dump_grammar(work, kit_with_extension("largest-extension", 247), commands);
+    EXPECT_EQ(fits.run.status, 0) << fits.run.out;
+    EXPECT_NE(fits.grammar.find("RADIO ( LAUTER"), std::string::npos) << fits.grammar;
+
+    const std::string too_many = kit_with_extension("too-large-extension", 248);
+    const std::string block = error_block(
+        "Too many words for the device: the grammar numbers 257 words (magic words with variants, command words, "
+        "extension values), only 256 fit below the extension numbers; use fewer or smaller extensions or fewer "
+        "different command words",
+        23);
+    const dump_result refused = dump_grammar(work, too_many, commands);
+    EXPECT_EQ(refused.run.status, 23);
+    EXPECT_EQ(refused.run.out, preamble() + block);
+    EXPECT_EQ(refused.run.err, "");
+    EXPECT_EQ(refused.grammar, "");
+    // The compiler stops before anything is written.
+    write_file(work + "/device.cfg", commands);
+    const program_result run = run_program(QV_COMPILER, {"-d", too_many, "-c", "device.cfg", "-s", "card"}, work);
+    EXPECT_EQ(run.status, 23);
+    EXPECT_EQ(run.out, preamble() + block);
+    EXPECT_FALSE(std::filesystem::exists(work + "/card"));
+}
+
 // --- Damaged language directories ------------------------------------------
 
 // An extension file in the stored form: line n scrambled with key 7 + n.

@@ -100,6 +100,14 @@ TEST(CompileNetwork, EachOutcomeGivesItsStatusLinesAndWordList) {
         if (c.status == network_status::ok) {
             EXPECT_EQ(result.word_list, read_back_word_list(out + "/boot5502.bin"));
         }
+        // A directory that takes no file: the first file, the word list, is
+        // named with the system's reason.
+        if (c.status == network_status::output_error) {
+            EXPECT_EQ(result.unwritten_file, "boot5502.bin");
+            EXPECT_TRUE(result.unwritten_reason);
+        } else {
+            EXPECT_EQ(result.unwritten_file, "");
+        }
     }
 }
 

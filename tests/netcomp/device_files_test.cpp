@@ -318,6 +318,13 @@ TEST(DeviceFiles, FailuresEndWithOneLineAndStatusOne) {
         run r = compile(name, example_kit(name, tables, c.lexicon), c.grammar);
         EXPECT_EQ(r.result.out, c.expected);
         EXPECT_EQ(r.result.status, 1);
+        // The model files of a write step that fails on the data are not
+        // written at all, rather than half.
+        if (c.expected == output_error) {
+            for (const char* model_file : {"boot5507.bin", "boot5508.bin", "boot5509.bin", "boot5510.bin",
+                                           "boot5511.bin", "boot5512.bin", "boot5513.bin", "boot5516.bin"})
+                EXPECT_FALSE(file_exists(r.out_dir + "/" + model_file)) << model_file;
+        }
     }
 }
 
