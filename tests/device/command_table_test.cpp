@@ -253,8 +253,8 @@ TEST(CommandTable, UnwritableTableIsError22) {
     const std::string parent = fresh_directory("device-table-unwritable");
     write_file(parent + "/card", "a regular file, not a directory");
     const std::string table = parent + "/card/boot5521.bin";
-    EXPECT_EQ(failure_output([&] { write_table(parent + "/card", {}, phrase_id_lists(40)); }, 22),
-              error_block("File : \"" + table + " \" can not be written", 22) + table + ": Not a directory\n");
+    expect_not_written(failure_output([&] { write_table(parent + "/card", {}, phrase_id_lists(40)); }, 22), table,
+                       "Not a directory");
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no full device on this system";
     // A full card: the table's bytes do not fit.
     std::filesystem::create_directory(parent + "/full");

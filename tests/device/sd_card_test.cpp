@@ -89,11 +89,11 @@ TEST(CopyFile, UnwritableTargetIsError22) {
     write_file(directory + "/source.bin", "data");
     write_file(directory + "/card", "a regular file where a directory should be");
     const std::string target = directory + "/card/boot5524.bin";
-    EXPECT_EQ(failure_output([&] { copy_file(directory + "/source.bin", target); }, 22),
-              error_block("File : \"" + target + " \" can not be written", 22) + target + ": Not a directory\n");
+    expect_not_written(failure_output([&] { copy_file(directory + "/source.bin", target); }, 22), target,
+                       "Not a directory");
     // A staged copy is named by its place on the card.
-    EXPECT_EQ(failure_output([&] { copy_file(directory + "/source.bin", target, "SD/boot5524.bin"); }, 22),
-              error_block("File : \"SD/boot5524.bin \" can not be written", 22) + "SD/boot5524.bin: Not a directory\n");
+    expect_not_written(failure_output([&] { copy_file(directory + "/source.bin", target, "SD/boot5524.bin"); }, 22),
+                       "SD/boot5524.bin", "Not a directory");
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no full device on this system";
     EXPECT_EQ(failure_output([&] { copy_file(directory + "/source.bin", "/dev/full"); }, 22),
               error_block("File : \"/dev/full \" can not be written", 22) + "/dev/full: No space left on device\n");

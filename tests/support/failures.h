@@ -39,3 +39,18 @@ namespace diagnostics {
 // Readable warnings in test failure messages.
 inline void PrintTo(const warning& w, std::ostream* out) { *out << "warning " << w.code << " \"" << w.message << "\""; }
 }  // namespace diagnostics
+
+// What error 22 prints: the numbered block naming the card path on standard
+// output, then "<path>: <the system's reason>" on standard error. The reason
+// is the C library's wording, checked exactly where it is known (Linux).
+inline void expect_not_written(const std::string& printed, const std::string& path,
+                               [[maybe_unused]] const std::string& linux_reason) {
+    const std::string block = "\n  ! Error: File : \"" + path + " \" can not be written\n EC:22\n"
+                              "\n QuorvelCompiler has is ended with errors.\n" + path + ": ";
+#ifdef _WIN32
+    EXPECT_TRUE(printed.starts_with(block) && printed.ends_with("\n") && printed.size() > block.size() + 1)
+        << printed;
+#else
+    EXPECT_EQ(printed, block + linux_reason + "\n");
+#endif
+}
