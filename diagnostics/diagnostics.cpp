@@ -26,7 +26,14 @@ failure failure::listing_not_opened(std::string path) {
     return {failure_kind::listing_not_opened, listing_not_opened_status, std::move(path)};
 }
 
+failure failure::with_detail(std::string detail) const {
+    failure copy = *this;
+    copy.detail_ = std::move(detail);
+    return copy;
+}
+
 void print_failure(const failure& failure, std::ostream& out, std::ostream& err) {
+    if (!failure.detail().empty()) err << failure.detail() << std::endl;
     switch (failure.kind()) {
     case failure_kind::file_not_found:
         err << "File : \"" << failure.message() << " \" not found" << std::endl;

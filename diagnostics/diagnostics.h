@@ -40,6 +40,7 @@ inline constexpr int magic_word_as_command = 18;
 inline constexpr int source_missing = 19;
 inline constexpr int vocabulary_too_old = 21;
 inline constexpr int file_not_written = 22;        // our own: a create/write/close on the card failed
+inline constexpr int text_limit = 23;              // our own: a text input larger than its format allows
 // Internal errors
 inline constexpr int phrase_list_count = 100;
 inline constexpr int command_too_long = 102;
@@ -86,16 +87,22 @@ public:
     // internal error. Byte for byte as it is printed.
     const std::string& message() const { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
+    // An extra line for standard error (file, line and what is wrong), for
+    // errors whose message text is fixed; "" when there is none.
+    const std::string& detail() const { return detail_; }
+    failure with_detail(std::string detail) const;
 
 private:
     failure(failure_kind kind, int status, std::string message);
     failure_kind kind_;
     int status_;
     std::string message_;
+    std::string detail_;
 };
 
 // Prints a failure as the user sees it: the numbered blocks with the closing
-// line on out (flushed after every line), the file lines on err.
+// line on out (flushed after every line), the file lines and the detail line
+// on err (the detail first).
 void print_failure(const failure& failure, std::ostream& out, std::ostream& err);
 
 struct warning {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -28,10 +29,7 @@ public:
         check_start_rule();
         build_references();
         check_cycles();
-        while (!g_.references.empty() && g_.references.front().user == 0) {
-            inline_rule(g_.references.front().used);
-            build_references();
-        }
+        inline_start_rule();
         std::int32_t body = g_.rules.empty() ? -1 : g_.rules[0].body;
         number_positions(body);
         check_parallel_nodes(body);
@@ -134,6 +132,26 @@ private:
     }
 
     // --- inlining ---
+
+    // Inlines, one rule at a time, the rule of lowest number the start body
+    // uses until it uses none. Inlining rule r replaces every node labelled
+    // with r's name by a copy of r's body, so afterwards the start body uses
+    // what it used before, less the rules of r's name, plus what r's body
+    // uses (other bodies never change). Keeping that set up to date costs a
+    // look-up per reference instead of a walk over every body per step.
+    void inline_start_rule() {
+        std::vector<std::vector<std::int32_t>> uses(g_.rules.size());   // by user, ascending
+        for (const rule_reference& reference : g_.references)
+            uses[static_cast<std::size_t>(reference.user)].push_back(reference.used);
+        std::set<std::int32_t> pending(uses.empty() ? std::set<std::int32_t>{}
+                                                    : std::set<std::int32_t>(uses[0].begin(), uses[0].end()));
+        while (!pending.empty()) {
+            const std::int32_t r = *pending.begin();
+            inline_rule(r);
+            for (std::int32_t same : rules_by_name_.at(g_.rules[static_cast<std::size_t>(r)].name)) pending.erase(same);
+            pending.insert(uses[static_cast<std::size_t>(r)].begin(), uses[static_cast<std::size_t>(r)].end());
+        }
+    }
 
     // Replaces every node of the start body labelled with rule r's name by a
     // fresh copy of r's body: the copy's path ends continue where the node
