@@ -9,6 +9,7 @@
 
 #include "formats/scramble.h"
 #include "tests/grammar/grammar_test_support.h"
+#include "tests/support/special_files.h"
 
 using namespace grammar_test;
 
@@ -286,6 +287,38 @@ TEST(GrammarText, DamagedLanguageFilesEndTheRun) {
         EXPECT_EQ(r.run.out, preamble() + with_language(c.out, language)) << c.name;
         EXPECT_EQ(r.run.err, with_language(c.err, language)) << c.name;
         EXPECT_EQ(r.grammar, "") << c.name;
+    }
+}
+
+// A language file that is a FIFO or a link to /dev/zero is never waited for
+// or read without end: it is missing (the extension list then is error 21).
+TEST(GrammarText, EndlessLanguageFilesCountAsMissing) {
+    const std::string work = work_directory();
+    const std::vector<std::string> uses_zahl = {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "RADIO ZAHL"};
+    struct endless_case {
+        const char* file;
+        std::string out;
+        std::string err;
+        int status;
+    };
+    const std::vector<endless_case> cases = {
+        {"LNG-41.bin", "", "File : \"<lang>/LNG-41.bin \" not found\n", 2},
+        {"LNG-21.bin", "", "File : \"<lang>/LNG-21.bin \" not found\n", 2},
+        {"LNG-43.bin", error_block("This Version of quorvelcompiler needs Glossant > V2.026", 21), "", 21},
+        {"zahl", "", "File : \"<lang>/zahl \" not found\n", 2},
+    };
+    for (const endless_kind& kind : endless_kinds) {
+        for (const endless_case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.file);
+            // The kit builder would write into the FIFO of the case before.
+            std::filesystem::remove_all(work + "/basic");
+            const std::string language = build_kit(work, "basic");
+            if (!kind.make(language + "/" + c.file)) GTEST_SKIP() << "no FIFOs or /dev/zero here";
+            dump_result r = dump_grammar(work, language, config(uses_zahl));
+            EXPECT_EQ(r.run.status, c.status);
+            EXPECT_EQ(r.run.out, preamble() + with_language(c.out, language));
+            EXPECT_EQ(r.run.err, with_language(c.err, language));
+        }
     }
 }
 
