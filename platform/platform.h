@@ -127,6 +127,12 @@ inline read_status read_regular_file(const std::string& path, std::size_t max_by
     std::FILE* file = open_regular_file(path);
     if (file == nullptr) return read_status::not_regular;
     read_status status = read_status::ok;
+    // Room for the whole file at once when its size is known and allowed.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        long size = std::ftell(file);
+        if (size >= 0 && static_cast<unsigned long>(size) <= max_bytes) bytes.reserve(static_cast<std::size_t>(size));
+        std::rewind(file);
+    }
     char buffer[65536];
     for (;;) {
         std::size_t got = std::fread(buffer, 1, sizeof buffer, file);

@@ -154,6 +154,13 @@ TEST(GrammarText, ConfigurationErrorsEndTheRun) {
          error_block("Too long word-sequence (Max 5 words):  GRUEN LICHT AN AUS RADIO ZAHL LICHT", 8), 8},
         {"two phrase lines", {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "LICHT AN", "LICHT AUS", "__COMMAND2:", "RADIO"},
          {}, error_block("Too many slots for __COMMAND1:", 9), 9},
+        // The lines of a block are checked before the block is error 9.
+        {"second phrase line too long",
+         {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "LICHT AN", "GRUEN LICHT AN AUS RADIO ZAHL LICHT", "RADIO"}, {},
+         error_block("Too long word-sequence (Max 5 words):  GRUEN LICHT AN AUS RADIO ZAHL LICHT", 8), 8},
+        {"extension outside the vocabulary in a second phrase line",
+         {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "LICHT AN", "LICHT FARBE", "__COMMAND2:", "RADIO"}, {},
+         error_block("Numbers are not fully in vocabulary", 17), 17},
         {"duplicate command", {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "LICHT AN", "__COMMAND3:", "LICHT  AN"}, {},
          error_block("Duplicate Command \" LICHT AN \"", 13), 13},
         {"extension word outside the vocabulary", {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "LICHT FARBE"}, {},
@@ -272,6 +279,11 @@ TEST(GrammarText, DamagedLanguageFilesEndTheRun) {
          [](const std::string& l) { write_file(l + "/zahl", extension_file({"(EINS", "|", "ZWEI", ")", "@END"})); },
          uses_zahl, error_block("File : \"<lang>/zahl \" not in proper format", 16),
          "File : \"<lang>/zahl \" line 1: grammar token \"(EINS\" joins an operator to other characters\n", 16},
+        {"damaged extension in a second phrase line",
+         [](const std::string& l) { write_file(l + "/zahl", extension_file({"(EINS", "|", "ZWEI", ")", "@END"})); },
+         {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "RADIO AN", "RADIO ZAHL", "RADIO AUS"},
+         error_block("File : \"<lang>/zahl \" not in proper format", 16),
+         "File : \"<lang>/zahl \" line 1: grammar token \"(EINS\" joins an operator to other characters\n", 16},
         {"value word outside the grammar tokens",
          [](const std::string& l) {
              write_file(l + "/zahl", extension_file({"(", "EINS", "|", "ZWEI", ")", "@END", "EINS 1", "DREI 3"}));
@@ -288,6 +300,20 @@ TEST(GrammarText, DamagedLanguageFilesEndTheRun) {
         EXPECT_EQ(r.run.err, with_language(c.err, language)) << c.name;
         EXPECT_EQ(r.grammar, "") << c.name;
     }
+}
+
+// A damaged extension file ends the compiler's run before anything is
+// written to the card (it used to be found after the network was written).
+TEST(GrammarText, DamagedExtensionFileStopsBeforeTheCard) {
+    const std::string work = work_directory();
+    const std::string language = build_kit(work, "basic");
+    write_file(language + "/zahl", extension_file({"(", "EINS", "|", "ZWEI", ")", "@END", "EINS 1", "DREI 3"}));
+    write_file(work + "/device.cfg", config({"__MAGIC WORD:", "HALLO", "__COMMAND1:", "RADIO ZAHL"}));
+    program_result r = run_program(QV_COMPILER, {"-d", language, "-c", work + "/device.cfg", "-s", work + "/SD"});
+    EXPECT_EQ(r.status, 16);
+    EXPECT_EQ(r.out, preamble() + error_block("File : \"" + language + "/zahl \" not in proper format", 16));
+    EXPECT_EQ(r.err, "File : \"" + language + "/zahl \" line 8: spoken word DREI is not among the grammar tokens\n");
+    EXPECT_FALSE(std::filesystem::exists(work + "/SD"));
 }
 
 // A language file that is a FIFO or a link to /dev/zero is never waited for
