@@ -9,8 +9,7 @@
 #include "config/line_list.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <string>
 
 // Spirit's character parsers return an empty optional on a mismatch, which
 // GCC's flow analysis takes for a read of uninitialised memory when the code
@@ -26,6 +25,8 @@
 #endif
 
 #include "diagnostics/diagnostics.h"
+#include "formats/text_limits.h"
+#include "platform/platform.h"
 
 namespace config {
 
@@ -57,14 +58,39 @@ std::size_t last_non_blank(const std::string& line) {
 
 bool backslash_at(const std::string& line, std::size_t pos) { return pos < line.size() && line[pos] == '\\'; }
 
-// Reads the next physical line without its carriage returns. Returns false
-// when the stream can no longer be read for another reason than its end.
-bool read_physical_line(std::istream& in, std::string& line) {
-    std::getline(in, line);
-    if (in.bad() || (in.fail() && !in.eof())) return false;
-    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-    return true;
-}
+// The physical lines of a file read whole, as std::getline would deliver
+// them: a line ends at a line feed; the text after the last line feed (empty
+// when the file ends with one) is the last line, and reading it sets eof().
+class physical_lines {
+public:
+    physical_lines(const std::string& data, const std::string& path) : data_(data), path_(path) {}
+    bool eof() const { return eof_; }
+    // The next line without its carriage returns; error 23 when it is longer
+    // than a line of the format may be.
+    void read(std::string& line) {
+        std::size_t end = data_.find('\n', position_);
+        if (end == std::string::npos) {
+            end = data_.size();
+            eof_ = true;
+        }
+        ++number_;
+        if (end - position_ > formats::text_limits::line_list_line_bytes)
+            throw failure::error(code::text_limit, "File : \"" + path_ + " \" too large: line " +
+                                                       std::to_string(number_) + " is longer than " +
+                                                       std::to_string(formats::text_limits::line_list_line_bytes) +
+                                                       " bytes");
+        line.assign(data_, position_, end - position_);
+        position_ = end + 1;
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    }
+
+private:
+    const std::string& data_;
+    const std::string& path_;
+    std::size_t position_ = 0;
+    std::size_t number_ = 0;
+    bool eof_ = false;
+};
 
 const char* const long_break_message =
     "Line break with exact two Zeilenumbruch mit exakt zwei >\\<-Zeichen am Ende (Leerzeichen beachten)";
@@ -87,22 +113,25 @@ std::string upper_case(std::string text) {
 }
 
 text_list read_line_list(const std::string& path, file_mode mode) {
-    std::error_code ec;
-    // A directory opens like a file on some systems but cannot be read.
-    bool is_directory = std::filesystem::is_directory(path, ec);
-    std::ifstream in;
-    if (!is_directory) in.open(path, std::ios::in | std::ios::binary);
-    // Lines read before a read failure of an optional file are dropped with it.
-    auto unreadable = [&]() -> text_list {
+    std::string data;
+    switch (platform::read_regular_file(path, formats::text_limits::line_list_bytes, data)) {
+    case platform::read_status::ok:
+        break;
+    case platform::read_status::too_large:
+        throw failure::error(code::text_limit, "File : \"" + path + " \" too large: more than " +
+                                                   std::to_string(formats::text_limits::line_list_bytes) + " bytes");
+    default:
+        // Missing, unreadable or not a regular file (a directory, a FIFO, a
+        // device): a required file is not found, an optional one has no lines.
         if (mode == file_mode::optional) return {};
         throw failure::file_not_found(path);
-    };
-    if (is_directory || !in.is_open()) return unreadable();
+    }
 
+    physical_lines in(data, path);
     text_list lines;
     std::string current;
     while (!in.eof()) {
-        if (!read_physical_line(in, current)) return unreadable();
+        in.read(current);
         std::string logical = current;
         if (!current.empty()) {
             std::size_t e = last_non_blank(logical);
@@ -113,7 +142,7 @@ text_list read_line_list(const std::string& path, file_mode mode) {
                 if (logical[e - 1] != '\\')
                     throw failure::error(code::line_break, std::string(short_break_message) + " in >" + current + "<");
                 logical.erase(logical.size() - 2);
-                if (!read_physical_line(in, current)) return unreadable();
+                in.read(current);
                 logical += current;
                 e = last_non_blank(logical);
             }

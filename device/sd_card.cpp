@@ -77,7 +77,9 @@ void copy_file(const std::string& source, const std::string& target) { copy_file
 
 void copy_file(const std::string& source, const std::string& target, const std::string& shown_target) {
     const std::string not_found = "File : \"" + source + " \" not found\n";
-    std::FILE* in = std::fopen(source.c_str(), "rb");
+    // Only a regular file is copied: a device such as /dev/zero would fill
+    // the card, a FIFO would wait for ever. Anything else counts as missing.
+    std::FILE* in = platform::open_regular_file(source);
     if (in == nullptr) throw failure::error(code::file_missing, not_found);
     errno = 0;
     std::FILE* out = std::fopen(target.c_str(), "wb");

@@ -6,6 +6,8 @@
 
 #include "device/device_image.h"
 #include "formats/card_files.h"
+#include "formats/text_limits.h"
+#include "platform/platform.h"
 
 namespace device {
 
@@ -34,11 +36,15 @@ word_number_map make_word_index(const std::vector<std::string>& word_list) {
 word_number_map read_word_index(const std::string& directory) {
     const std::string path = directory + "/" + formats::word_list_card_file;
     // The word list is a text file; text mode drops the CRs of a Windows build.
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) throw failure::internal_error(code::word_index_missing);
+    // Only a regular file is read (a device or FIFO would never end).
+    std::FILE* file = platform::open_regular_file(path);
+    if (file == nullptr || !platform::text_mode(file)) {
+        if (file != nullptr) std::fclose(file);
+        throw failure::internal_error(code::word_index_missing);
+    }
 
     long size = file_size(file);
-    if (size < 0) {
+    if (size < 0 || static_cast<unsigned long>(size) > formats::text_limits::card_word_list_bytes) {
         std::fclose(file);
         throw failure::internal_error(code::word_index_missing);
     }

@@ -41,6 +41,7 @@ inline constexpr int source_missing = 19;
 inline constexpr int vocabulary_too_old = 21;
 inline constexpr int file_not_written = 22;        // our own: a create/write/close on the card failed
 inline constexpr int too_many_words = 23;          // our own: word numbers would reach the extension numbers
+inline constexpr int text_limit = 24;              // our own: a text input larger than its format allows
 // Internal errors
 inline constexpr int phrase_list_count = 100;
 inline constexpr int command_too_long = 102;

@@ -5,6 +5,7 @@
 #include "grammar/command_expansion.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <boost/tokenizer.hpp>
 
@@ -47,45 +48,71 @@ std::int32_t expand_extension(expansion_pass& pass, const std::string& word) {
     return extensions.extension_id(word);
 }
 
+namespace {
+
+[[noreturn]] void too_long(const std::string& phrase) {
+    throw failure::error(code::word_sequence_too_long,
+                         "Too long word-sequence (Max " + std::to_string(max_phrase_words) + " words):  " + phrase);
+}
+
+// A word outside the vocabulary: the extension's number when the list has it
+// (its rule is brought in on first use), -1 otherwise.
+std::int32_t outside_word(expansion_pass& pass, const std::string& word) {
+    const bool listed = pass.extensions.is_extension(word);
+    pass.extensions.check_outside(pass.vocabulary_words);
+    return listed ? expand_extension(pass, word) : -1;
+}
+
+// A block of several phrase lines is error 9, unless one of its lines ends
+// the run first with the error its expansion would raise (8, 17, 21, an
+// extension file's). The lines are checked in order, word by word, exactly as
+// the expansion would meet them, but nothing is built: a block of a million
+// lines costs one look-up per word.
+[[noreturn]] void refuse_block(expansion_pass& pass, const config::command_section& command) {
+    const std::unordered_set<std::string> vocabulary(pass.vocabulary_words.begin(), pass.vocabulary_words.end());
+    for (const std::string& phrase : command.phrases) {
+        std::size_t numbered = 0;
+        boost::tokenizer<boost::char_separator<char>> words(phrase, boost::char_separator<char>(" "));
+        for (const std::string& word : words) {
+            if (numbered >= max_phrase_words) too_long(phrase);
+            if (vocabulary.count(word) != 0 || outside_word(pass, word) >= 0) ++numbered;
+        }
+    }
+    throw failure::error(code::too_many_slots, "Too many slots for " + command.key);
+}
+
+}  // namespace
+
 std::string expand_command(expansion_pass& pass, const config::command_section& command, text_list& phrase_words) {
     if (command.phrases.empty()) {
         pass.phrase_ids.emplace_back();
         return "";
     }
+    if (command.phrases.size() > 1) refuse_block(pass, command);
 
-    std::string block;
-    for (std::size_t line_index = 0; line_index < command.phrases.size(); ++line_index) {
-        const std::string& phrase = command.phrases[line_index];
-        pass.phrase_ids.emplace_back();
-        boost::tokenizer<boost::char_separator<char>> words(phrase, boost::char_separator<char>(" "));
-        for (const std::string& word : words) {
-            if (pass.phrase_ids.back().size() >= max_phrase_words)
-                throw failure::error(code::word_sequence_too_long, "Too long word-sequence (Max " +
-                                                                       std::to_string(max_phrase_words) +
-                                                                       " words):  " + phrase);
-            if (vocabulary_contains(pass.vocabulary_words, word) != 0) {
-                // Neither vocabulary word nor extension: no number here; the
-                // network compiler decides about the word.
-                if (pass.extensions.is_extension(word)) {
-                    const std::int32_t id = expand_extension(pass, word);
-                    pass.phrase_ids.back().push_back(id);
-                }
-                phrase_words.push_back(word);
-                continue;
-            }
-            auto known = pass.word_ids.find(word);
-            if (known != pass.word_ids.end()) {
-                pass.phrase_ids.back().push_back(known->second);
-            } else {
-                pass.word_ids[word] = pass.next_word_id;
-                pass.phrase_ids.back().push_back(pass.next_word_id++);
-            }
+    const std::string& phrase = command.phrases.front();
+    pass.phrase_ids.emplace_back();
+    boost::tokenizer<boost::char_separator<char>> words(phrase, boost::char_separator<char>(" "));
+    for (const std::string& word : words) {
+        if (pass.phrase_ids.back().size() >= max_phrase_words) too_long(phrase);
+        if (vocabulary_contains(pass.vocabulary_words, word) != 0) {
+            // Neither vocabulary word nor extension: no number here; the
+            // network compiler decides about the word.
+            const std::int32_t id = outside_word(pass, word);
+            if (id >= 0) pass.phrase_ids.back().push_back(id);
             phrase_words.push_back(word);
+            continue;
         }
-        block += "      " + phrase + (line_index + 1 == command.phrases.size() ? " |" : " |\n");
+        auto known = pass.word_ids.find(word);
+        if (known != pass.word_ids.end()) {
+            pass.phrase_ids.back().push_back(known->second);
+        } else {
+            pass.word_ids[word] = pass.next_word_id;
+            pass.phrase_ids.back().push_back(pass.next_word_id++);
+        }
+        phrase_words.push_back(word);
     }
-    if (command.phrases.size() > 1) throw failure::error(code::too_many_slots, "Too many slots for " + command.key);
-
+    const std::string block = "      " + phrase + " |";
     std::string shown = block.substr(0, block.size() - 1);
     pass.recognition_listing.push_back("Command" + std::to_string(pass.recognition_listing.size()) + ":" + shown);
     return block;

@@ -16,14 +16,16 @@
 #include "grammar/vocabulary.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <set>
+#include <unordered_set>
 
 #include <boost/lexical_cast.hpp>
 #include <boost/tokenizer.hpp>
 
 #include "formats/language_files.h"
 #include "formats/scramble.h"
+#include "formats/text_limits.h"
+#include "platform/platform.h"
 
 namespace grammar {
 
@@ -36,32 +38,58 @@ namespace scramble = formats::scramble;
 using blank_tokenizer = boost::tokenizer<boost::char_separator<char>>;
 const boost::char_separator<char> blank_separator(" ");
 
-[[noreturn]] void not_in_proper_format(const std::string& path) {
-    throw failure::error(code::extension_format, "File : \"" + path + " \" not in proper format");
+// Error 16 with a line for standard error that says where and what.
+[[noreturn]] void not_in_proper_format(const std::string& path, std::size_t line, const std::string& reason) {
+    throw failure::error(code::extension_format, "File : \"" + path + " \" not in proper format")
+        .with_detail("File : \"" + path + " \" line " + std::to_string(line) + ": " + reason);
 }
+
 // Whole file as lines (without their line feeds and without a carriage
-// return right before a line feed). False when the file cannot be opened.
+// return right before a line feed). False when the file is missing or not a
+// regular file (a directory, a FIFO, a device); error 23 when it is larger
+// than a language text file may be or has a longer line.
 bool read_lines(const std::string& path, text_list& lines) {
-    // A directory opens like a file on some systems but holds no lines.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
+    namespace limits = formats::text_limits;
+    std::string data;
+    switch (platform::read_regular_file(path, limits::language_text_bytes, data)) {
+    case platform::read_status::ok:
+        break;
+    case platform::read_status::too_large:
+        throw failure::error(code::text_limit, "File : \"" + path + " \" too large: more than " +
+                                                   std::to_string(limits::language_text_bytes) + " bytes");
+    default:
+        return false;
+    }
+    std::size_t start = 0;
+    while (start < data.size()) {
+        std::size_t end = data.find('\n', start);
+        if (end == std::string::npos) end = data.size();
+        if (end - start > limits::language_text_line_bytes)
+            throw failure::error(code::text_limit, "File : \"" + path + " \" too large: line " +
+                                                       std::to_string(lines.size() + 1) + " is longer than " +
+                                                       std::to_string(limits::language_text_line_bytes) + " bytes");
+        std::string line = data.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        start = end + 1;
     }
     return true;
 }
 
+// A file name of the extension list: a plain name inside the language
+// directory, never a path that leads elsewhere.
+bool plain_file_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
 // Decodes one stored line: every blank-separated token is a decimal integer
 // standing for one character. Anything else is a format error of the file.
-std::string decode_line(const std::string& line, unsigned key, const std::string& path) {
+std::string decode_line(const std::string& line, unsigned key, const std::string& path, std::size_t number) {
     std::string decoded;
     for (const std::string& token : blank_tokenizer(line, blank_separator)) {
         long long value = 0;
-        if (!boost::conversion::try_lexical_convert(token, value)) not_in_proper_format(path);
+        if (!boost::conversion::try_lexical_convert(token, value))
+            not_in_proper_format(path, number, "stored character \"" + token + "\" is not a decimal number");
         // Only the low 8 bits count; reducing first keeps the sum in range.
         decoded += static_cast<char>(formats::scramble::decode_token(value % 256, key));
     }
@@ -105,10 +133,11 @@ magic_table read_magic_word_table(const std::string& path) {
     text_list lines;
     if (!read_lines(path, lines)) throw failure::file_not_found(path);
     magic_table table;
-    for (const std::string& line : lines) {
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        const std::string& line = lines[number - 1];
         std::string key, field;
         text_list variants;
-        for (char c : decode_line(line, formats::scramble::table_key, path)) {
+        for (char c : decode_line(line, formats::scramble::table_key, path, number)) {
             if (c != ' ') {
                 field += c;
                 continue;
@@ -118,7 +147,14 @@ magic_table read_magic_word_table(const std::string& path) {
             field.clear();
         }
         // Characters after the last blank do not form a field.
-        if (!key.empty()) table[key] = variants;
+        if (key.empty()) continue;
+        // The grammar takes variants from position 6 downwards and the device's
+        // table holds five of them: a shorter row cannot serve.
+        if (variants.size() < min_magic_variants)
+            not_in_proper_format(path, number, "magic word " + key + " has " + std::to_string(variants.size()) +
+                                                   " sound-alike variants, at least " +
+                                                   std::to_string(min_magic_variants) + " are needed");
+        table[key] = variants;
     }
     return table;
 }
@@ -127,18 +163,39 @@ void extension_store::load() {
     text_list lines;
     // The path keeps the "/" after the directory's own final one; a missing
     // list is caught below.
-    read_lines(source_dir_ + "/" + formats::extension_list_file, lines);
-    for (const std::string& line : lines) {
+    const std::string path = source_dir_ + "/" + formats::extension_list_file;
+    read_lines(path, lines);
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        const std::string& line = lines[number - 1];
         if (line.empty()) break;
         text_list fields;
         for (const std::string& token : blank_tokenizer(line, blank_separator)) fields.push_back(token);
-        if (fields.empty()) throw failure::internal_error(code::extension_list_line);
+        if (fields.empty()) not_in_proper_format(path, number, "a line of blanks only (the list ends at an empty line)");
         const std::string& word = fields[0];
-        if (std::find(list_.begin(), list_.end(), word) == list_.end()) list_.push_back(word);
-        files_[word] = fields.size() > 1 ? fields[1] : std::string();
+        const std::string file = fields.size() > 1 ? fields[1] : std::string();
+        if (!plain_file_name(file))
+            not_in_proper_format(path, number, "extension " + word + ": \"" + file +
+                                                    "\" is not a plain file name of the language directory");
+        if (positions_.emplace(word, list_.size()).second) {
+            list_.push_back(word);
+            lines_.push_back(number);
+        }
+        files_[word] = file;
     }
     if (list_.empty())
         throw failure::error(code::vocabulary_too_old, "This Version of quorvelcompiler needs Glossant > V2.026");
+    list_path_ = path;
+}
+
+void extension_store::check_outside(const text_list& vocabulary_words) {
+    if (outside_checked_ || list_.empty()) return;
+    const std::unordered_set<std::string> vocabulary(vocabulary_words.begin(), vocabulary_words.end());
+    for (std::size_t k = 0; k < list_.size(); ++k)
+        if (vocabulary.count(list_[k]))
+            not_in_proper_format(list_path_, lines_[k],
+                                 "extension " + list_[k] + " is a word of the vocabulary " +
+                                     formats::word_list_file);
+    outside_checked_ = true;
 }
 
 const text_list& extension_store::extension_list() {
@@ -147,19 +204,22 @@ const text_list& extension_store::extension_list() {
 }
 
 bool extension_store::is_extension(const std::string& word) {
-    const text_list& list = extension_list();
-    return std::find(list.begin(), list.end(), word) != list.end();
+    extension_list();
+    return listed(word);
 }
 
 std::int32_t extension_store::extension_id(const std::string& word) {
-    const text_list& list = extension_list();
-    auto it = std::find(list.begin(), list.end(), word);
-    if (it == list.end()) return -1;
-    return first_extension_id + static_cast<std::int32_t>(it - list.begin());
+    extension_list();
+    auto it = positions_.find(word);
+    if (it == positions_.end()) return -1;
+    return first_extension_id + static_cast<std::int32_t>(it->second);
 }
 
-bool extension_store::listed(const std::string& word) const {
-    return std::find(list_.begin(), list_.end(), word) != list_.end();
+bool extension_store::listed(const std::string& word) const { return positions_.count(word) != 0; }
+
+extension_store::extension_store(std::string source_dir, text_list list) : source_dir_(std::move(source_dir)) {
+    for (std::string& word : list)
+        if (positions_.emplace(word, list_.size()).second) list_.push_back(std::move(word));
 }
 
 std::string extension_store::file_path(const std::string& word) const {
@@ -188,16 +248,28 @@ extension_file read_extension_file(const std::string& path, const std::string& m
     extension_file contents;
     text_list& tokens = contents.tokens;
     extension_value_map& values = contents.values;
+    std::set<std::string> words;  // the words among the tokens: the spoken words of section 2 come from them
     unsigned line_key = scramble::first_line_key;
     bool in_values = false;
-    for (const std::string& line : lines) {
-        std::string decoded = decode_line(line, line_key, path);
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        std::string decoded = decode_line(lines[number - 1], line_key, path, number);
         ++line_key;
         if (!in_values) {
             // Section 1: one grammar token per line, never a blank in it.
-            if (decoded.find(' ') != std::string::npos) not_in_proper_format(path);
-            if (decoded == marker) in_values = true;
-            else if (!decoded.empty()) tokens.push_back(decoded);
+            if (decoded.find(' ') != std::string::npos) not_in_proper_format(path, number, "a grammar token with a blank");
+            if (decoded == marker) {
+                in_values = true;
+            } else if (!decoded.empty()) {
+                // An operator stands alone: "(EINS" is neither operator nor word.
+                if (decoded.find_first_of("|()[]") != std::string::npos) {
+                    if (decoded.size() != 1)
+                        not_in_proper_format(path, number,
+                                             "grammar token \"" + decoded + "\" joins an operator to other characters");
+                } else {
+                    words.insert(decoded);
+                }
+                tokens.push_back(decoded);
+            }
             continue;
         }
         // Section 2: spoken word, blank, decimal value (further blanks dropped).
@@ -211,9 +283,14 @@ extension_file read_extension_file(const std::string& path, const std::string& m
                 if (c != ' ') value_text += c;
         }
         if (word == marker || word.empty()) continue;
-        if (values.count(word)) throw failure::internal_error(code::extension_store);
+        if (values.count(word)) not_in_proper_format(path, number, "spoken word " + word + " has a second value");
         std::int32_t value = 0;
-        if (!boost::conversion::try_lexical_convert(value_text, value)) not_in_proper_format(path);
+        if (!boost::conversion::try_lexical_convert(value_text, value))
+            not_in_proper_format(path, number, "the value of " + word + " is not a decimal number of 32 bits");
+        // The device looks the spoken word up in the network's word list,
+        // which holds the extension's words and no others of its own.
+        if (!words.count(word))
+            not_in_proper_format(path, number, "spoken word " + word + " is not among the grammar tokens");
         values[word] = value;
     }
     return contents;

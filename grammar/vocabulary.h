@@ -45,10 +45,22 @@ text_list strip_underscores(text_list& words);
 std::int32_t vocabulary_contains(const text_list& vocabulary_words, const std::string& word,
                                  const diagnostics::warning_sink& warn = {});
 
+// A magic word's row holds at least this many sound-alike variants: the
+// grammar takes them from position 6 downwards.
+inline constexpr std::size_t min_magic_variants = 6;
+
+// The rows of LNG-21.bin. Error 16 (with a line on standard error naming the
+// line and what is wrong) for a stored character that is not a number or a
+// row with fewer than min_magic_variants variants; status 2 when the file is
+// missing or not a regular file; error 23 when it is too large.
 magic_table read_magic_word_table(const std::string& path);
 
 // Grammar tokens (section 1) and spoken values (section 2) of one extension
-// file; marker separates the sections.
+// file; marker separates the sections. Error 16 (with a line on standard
+// error naming the line and what is wrong) for a token with a blank, an
+// operator joined to other characters, a spoken word given twice, without a
+// decimal 32-bit value or not among the tokens; status 2 when the file is
+// missing or not a regular file; error 23 when it is too large.
 struct extension_file {
     text_list tokens;
     extension_value_map values;
@@ -62,12 +74,16 @@ class extension_store {
 public:
     explicit extension_store(std::string source_dir) : source_dir_(std::move(source_dir)) {}
     // A store whose list has been read already (the names' files unknown).
-    extension_store(std::string source_dir, text_list list)
-        : source_dir_(std::move(source_dir)), list_(std::move(list)) {}
+    extension_store(std::string source_dir, text_list list);
 
     // The list, read first when it is still empty; error 21 when the
-    // language directory has none.
+    // language directory has none. Error 16 (with a line on standard error)
+    // for a line of blanks only or a file name that is not a plain name in
+    // the language directory (empty, ".", "..", or with "/", "\\" or ":").
     const text_list& extension_list();
+    // Error 16 when a name of the list read so far is a word of the
+    // vocabulary: commands would take it for the word. Checks once.
+    void check_outside(const text_list& vocabulary_words);
     bool is_extension(const std::string& word);
     // 256 + position in the list, or -1.
     std::int32_t extension_id(const std::string& word);
@@ -90,6 +106,10 @@ private:
 
     std::string source_dir_;
     text_list list_;
+    std::map<std::string, std::size_t> positions_;  // name -> position in list_
+    std::vector<std::size_t> lines_;                // line of LNG-43.bin per name of list_
+    std::string list_path_;
+    bool outside_checked_ = false;
     std::map<std::string, std::string> files_;
     std::map<std::string, extension_file> used_;
 };

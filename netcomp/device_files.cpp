@@ -10,6 +10,7 @@
 #include "formats/byte_order.h"
 #include "formats/card_files.h"
 #include "netcomp/context.h"
+#include "platform/platform.h"
 
 namespace netcomp {
 
@@ -442,11 +443,8 @@ int quantise_side_models(compiler_context& context, const std::string& source_di
                 scale[i] = static_cast<std::int16_t>(*word);
             }
         } else {
-            std::FILE* f = std::fopen(scale_path.c_str(), "rb");
-            if (f) {   // there but unreadable
-                std::fclose(f);
-                return 1;
-            }
+            // There but unreadable or not a regular file.
+            if (platform::opens_for_reading(scale_path)) return 1;
         }
 
         const model_data& model = context.model;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "netcomp/context.h"
+#include "platform/platform.h"
 
 namespace netcomp {
 
@@ -10,12 +11,9 @@ namespace {
 
 namespace mf = formats::acoustic_model;
 
-bool can_open(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
+// Whether an optional file is there; one that is there but not a regular
+// file then fails its reader.
+bool can_open(const std::string& path) { return platform::opens_for_reading(path); }
 
 // Steps 4-7 of the load: the model files in their fixed order.
 int load_model(compiler_context& context, const std::string& base) {

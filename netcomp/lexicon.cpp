@@ -9,6 +9,7 @@
 
 #include "formats/byte_order.h"
 #include "formats/lexicon.h"
+#include "formats/text_limits.h"
 #include "netcomp/model_data.h"
 #include "platform/platform.h"
 
@@ -83,12 +84,15 @@ bool same_word(const pron_lexicon& lex, std::size_t i, const std::string& word) 
     return lf::compare_words(word_of(lex, i), word) == 0;
 }
 
-// Every substitute and insert needs its phone byte.
-bool script_complete(span script) {
+// Every substitute and insert needs its phone byte, and that byte must name a
+// phone of LNG-13.bin: a code past the list would take the boundary phone's
+// place or none.
+bool script_complete(span script, std::size_t phone_count) {
     for (std::size_t s = 0; s < script.size;) {
         std::uint8_t kind = script.bytes[s] & lf::op_kind_mask;
         if (kind == lf::op_substitute || kind == lf::op_insert) {
             if (s + 1 >= script.size) return false;
+            if (script.bytes[s + 1] >= phone_count) return false;
             s += 2;
         } else {
             s += 1;
@@ -155,7 +159,9 @@ bool decode_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
             if (length > 0) std::memcpy(previous_script, data + p + 1, length);
             previous_script_length = length;
         }
-        if (!script_complete(span{previous_script, previous_script_length})) return false;
+        if (!script_complete(span{previous_script, previous_script_length},
+                             static_cast<std::size_t>(lex.phone_count)))
+            return false;
         if (lex.entries.size() % script_checkpoint_interval == 0) {
             lex.checkpoint_offsets.push_back(static_cast<std::uint32_t>(lex.checkpoint_bytes.size()));
             lex.checkpoint_bytes.insert(lex.checkpoint_bytes.end(), previous_script,
@@ -267,6 +273,26 @@ long any_entry(const pron_lexicon& lex, const std::string& word) {
     return same_word(lex, low, word) ? static_cast<long>(low) : -1;
 }
 
+// Every phone the letter-to-sound rules can give (the names of
+// onewphone.list, split at their blanks and, with closures on, expanded into
+// closure and burst) must be a phone of LNG-13.bin.
+bool rule_phones_named(const pron_lexicon& lex) {
+    if (!lex.phones) return false;
+    for (const std::string& listed : lex.phones->phone_names) {
+        std::vector<std::uint8_t> bytes(listed.begin(), listed.end());
+        for (const std::string& name : split_tokens(bytes)) {
+            const char* closure = lex.closure_flag ? closure_of(name) : nullptr;
+            std::string parts_text = closure ? std::string(closure) : name;
+            std::vector<std::uint8_t> part_bytes(parts_text.begin(), parts_text.end());
+            for (const std::string& part : split_tokens(part_bytes)) {
+                auto it = lex.phone_index.find(part);
+                if (it == lex.phone_index.end() || it->second >= lex.phone_count) return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 long find_entry(const pron_lexicon& lexicon, const std::string& prepared_word, int k) {
@@ -295,7 +321,7 @@ int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::str
         if (lexicon.rules_flag && phone_set_load(lexicon.phones, base) != 0) return 1;
 
         std::vector<std::uint8_t> bytes;
-        if (!read_binary_file(base + sep + lf::letters_file, bytes)) return 1;
+        if (!read_binary_file(base + sep + lf::letters_file, bytes, formats::text_limits::phone_list_bytes)) return 1;
         lexicon.letter_table.fill(0);
         lexicon.letter_count = 0;
         lexicon.wide_letters = 0;
@@ -312,17 +338,21 @@ int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::str
         lexicon.phone_names.clear();
         lexicon.phone_index.clear();
         lexicon.phone_count = 0;
-        if (read_binary_file(base + lf::phone_names_file, bytes)) {
+        const std::string phone_names_path = base + lf::phone_names_file;
+        if (read_binary_file(phone_names_path, bytes, formats::text_limits::phone_list_bytes)) {
             for (const std::string& name : split_tokens(bytes)) {
                 if (name.size() > lf::max_phone_name_bytes) return 1;
                 lexicon.phone_names.push_back(name);
             }
+        } else if (platform::opens_for_reading(phone_names_path)) {
+            return 1;   // there, but too large, unreadable or not a regular file
         }
         if (lexicon.phone_names.size() > lf::max_phone_names) return 1;
         lexicon.phone_count = static_cast<int>(lexicon.phone_names.size());
         lexicon.phone_names.push_back(lf::boundary_phone);
         for (std::size_t i = 0; i < lexicon.phone_names.size(); ++i)
             lexicon.phone_index.emplace(lexicon.phone_names[i], static_cast<int>(i));
+        if (lexicon.rules_flag && !rule_phones_named(lexicon)) return 1;
 
         std::vector<std::uint8_t>& data = lexicon.data;
         if (!read_binary_file(base + lf::entries_file, data)) return 1;

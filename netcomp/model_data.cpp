@@ -9,6 +9,7 @@
 #include <new>
 
 #include "formats/byte_order.h"
+#include "platform/platform.h"
 
 namespace netcomp {
 
@@ -34,7 +35,7 @@ public:
     }
 
     bool open(const std::string& path) {
-        file_ = std::fopen(path.c_str(), "rb");
+        file_ = platform::open_regular_file(path);
         if (!file_ || std::fseek(file_, 0, SEEK_END) != 0) return false;
         long size = std::ftell(file_);
         if (size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
@@ -149,14 +150,14 @@ std::vector<std::string> split_tokens(const std::vector<std::uint8_t>& bytes) {
     return tokens;
 }
 
-bool read_binary_file(const std::string& path, std::vector<std::uint8_t>& bytes) {
+bool read_binary_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t max_bytes) {
     bytes.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = platform::open_regular_file(path);
     if (!f) return false;
     bool ok = false;
     if (std::fseek(f, 0, SEEK_END) == 0) {
         long size = std::ftell(f);
-        if (size >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+        if (size >= 0 && static_cast<std::uint64_t>(size) <= max_bytes && std::fseek(f, 0, SEEK_SET) == 0) {
             try {
                 bytes.resize(static_cast<std::size_t>(size));
                 ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -173,11 +174,8 @@ bool read_binary_file(const std::string& path, std::vector<std::uint8_t>& bytes)
 bool read_model_header(model_data& model, const std::string& path) {
     std::vector<std::uint8_t> b;
     if (!read_binary_file(path, b)) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (f) {   // there but unreadable
-            std::fclose(f);
-            return false;
-        }
+        // There but unreadable or not a regular file.
+        if (platform::opens_for_reading(path)) return false;
         model.header = mf::default_header;
         return true;
     }

@@ -55,8 +55,11 @@ struct state_record {
     std::vector<mixture> parts;
 };
 
-// Reads a whole file in binary mode. False when it cannot be opened or read.
-bool read_binary_file(const std::string& path, std::vector<std::uint8_t>& bytes);
+// Reads a whole file in binary mode. False when it is missing, not a regular
+// file (a directory, a FIFO, a device), larger than max_bytes, or cannot be
+// read.
+bool read_binary_file(const std::string& path, std::vector<std::uint8_t>& bytes,
+                      std::uint64_t max_bytes = UINT64_MAX);
 
 // The blank-separated tokens of a text file's bytes (blanks as in the "C"
 // locale: space, tab, line feed, vertical tab, form feed, carriage return).

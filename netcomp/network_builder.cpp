@@ -28,10 +28,7 @@ public:
         check_start_rule();
         build_references();
         check_cycles();
-        while (!g_.references.empty() && g_.references.front().user == 0) {
-            inline_rule(g_.references.front().used);
-            build_references();
-        }
+        inline_start_rule();
         std::int32_t body = g_.rules.empty() ? -1 : g_.rules[0].body;
         number_positions(body);
         check_parallel_nodes(body);
@@ -135,39 +132,39 @@ private:
 
     // --- inlining ---
 
-    // Replaces every node of the start body labelled with rule r's name by a
-    // fresh copy of r's body: the copy's path ends continue where the node
-    // continued, its first chain ends in the node's other alternatives, and
-    // whatever pointed to the node points to the copy.
-    void inline_rule(std::int32_t r) {
-        const std::string name = g_.rules[static_cast<std::size_t>(r)].name;
-        const std::int32_t source = g_.rules[static_cast<std::size_t>(r)].body;
-        const std::size_t existing = g_.nodes.size();
-        // What a node of the start body stands for once processed: itself, or
-        // the first node of the copy that replaced it. Copies made in this
-        // round are left as they are.
+    // Replaces, in the start body, every node labelled with a rule's name by
+    // a copy of that rule's body (the first rule of the name), and the nodes
+    // of every copy the same way, until the body holds words only. A copy's
+    // path ends continue where the replaced node continued, its first chain
+    // ends in the node's other alternatives, and whatever pointed to the node
+    // points to the copy (or to what replaced the copy in turn).
+    //
+    // One post-order walk (a node's alt and next are done before the node):
+    // every node is visited once, copies as they are made, so the work grows
+    // with the inlined body. Rules do not use each other in a circle (checked
+    // before), so the copies end; the node table's limit stops bodies that
+    // grow too large.
+    void inline_start_rule() {
+        if (g_.rules.empty()) return;
         constexpr std::int32_t unprocessed = -2;
-        std::vector<std::int32_t> result(existing, unprocessed);
+        // What a node stands for once done: itself, or what replaced it.
+        std::vector<std::int32_t> result(g_.nodes.size(), unprocessed);
         auto settled = [&](std::int32_t index) {
-            return index == -1 || static_cast<std::size_t>(index) >= existing ||
-                   result[static_cast<std::size_t>(index)] != unprocessed;
+            return index == -1 || (static_cast<std::size_t>(index) < result.size() &&
+                                   result[static_cast<std::size_t>(index)] != unprocessed);
         };
-        auto value = [&](std::int32_t index) {
-            if (index == -1 || static_cast<std::size_t>(index) >= existing) return index;
-            return result[static_cast<std::size_t>(index)];
-        };
+        auto value = [&](std::int32_t index) { return index == -1 ? -1 : result[static_cast<std::size_t>(index)]; };
 
-        // Post-order over the body: a node's alt and next are processed
-        // before the node itself.
         struct frame {
             std::int32_t index;
-            int stage;          // 0: alt next, 1: next next, 2: done with both
+            int stage;           // 0: alt next, 1: next next, 2: done with both
             std::int32_t alt;
             std::int32_t next;
+            std::int32_t stands_for;   // the node this frame's copy replaces, or -1
         };
         std::int32_t& body = g_.rules[0].body;
         if (settled(body)) return;
-        std::vector<frame> stack{frame{body, 0, -1, -1}};
+        std::vector<frame> stack{frame{body, 0, -1, -1, -1}};
         std::int32_t finished = -1;
         while (!stack.empty()) {
             frame& top = stack.back();
@@ -177,24 +174,32 @@ private:
                 if (settled(child)) {
                     (top.stage == 1 ? top.alt : top.next) = value(child);
                 } else {
-                    stack.push_back(frame{child, 0, -1, -1});
+                    stack.push_back(frame{child, 0, -1, -1, -1});
                 }
                 continue;
             }
             const frame done = top;
             stack.pop_back();
-            if (node(done.index).label == name) {
-                finished = copy_body(source);
+            auto rule = rules_by_name_.find(node(done.index).label);
+            if (rule != rules_by_name_.end()) {
+                // The copy takes the node's place; its own nodes are walked
+                // next, and their result is the node's.
+                const std::int32_t copy = copy_body(g_.rules[static_cast<std::size_t>(rule->second.front())].body);
                 append_after_ends(done.next);
-                std::int32_t last = finished;
+                std::int32_t last = copy;
                 while (node(last).alt != -1) last = node(last).alt;
                 node(last).alt = done.alt;
-            } else {
-                node(done.index).alt = done.alt;
-                node(done.index).next = done.next;
-                finished = done.index;
+                result.resize(g_.nodes.size(), unprocessed);
+                result[static_cast<std::size_t>(done.index)] = copy;   // until the copy is done
+                const std::int32_t stands_for = done.stands_for != -1 ? done.stands_for : done.index;
+                stack.push_back(frame{copy, 0, -1, -1, stands_for});
+                continue;
             }
+            node(done.index).alt = done.alt;
+            node(done.index).next = done.next;
+            finished = done.index;
             result[static_cast<std::size_t>(done.index)] = finished;
+            if (done.stands_for != -1) result[static_cast<std::size_t>(done.stands_for)] = finished;
             if (!stack.empty()) (stack.back().stage == 1 ? stack.back().alt : stack.back().next) = finished;
         }
         body = finished;

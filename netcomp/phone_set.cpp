@@ -7,6 +7,7 @@
 #include "formats/byte_order.h"
 #include "formats/lexicon.h"
 #include "formats/phone_set.h"
+#include "formats/text_limits.h"
 #include "netcomp/model_data.h"
 
 namespace netcomp {
@@ -27,7 +28,7 @@ int load(phone_set& set, const std::string& directory) {
     set.attribute_codes.fill(255);
 
     std::vector<std::uint8_t> bytes;
-    if (!read_binary_file(directory + "/" + formats::lexicon::letters_file, bytes)) return 4;
+    if (!read_binary_file(directory + "/" + formats::lexicon::letters_file, bytes, formats::text_limits::phone_list_bytes)) return 4;
     std::vector<std::string> letters = split_tokens(bytes);
     if (letters.size() > static_cast<std::size_t>(ps::max_codes)) return 3;
     for (const std::string& token : letters) {
@@ -38,7 +39,7 @@ int load(phone_set& set, const std::string& directory) {
         else return 3;
     }
 
-    if (!read_binary_file(directory + "/" + ps::phone_list_file, bytes)) return 4;
+    if (!read_binary_file(directory + "/" + ps::phone_list_file, bytes, formats::text_limits::phone_list_bytes)) return 4;
     std::vector<std::string> pairs = split_tokens(bytes);
     if (pairs.size() % 2 != 0) return 3;
     if (pairs.size() / 2 > static_cast<std::size_t>(ps::max_phones)) return 3;

@@ -7,13 +7,18 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #ifdef _WIN32
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 // The two calls of the Windows API needed here, declared as the system's
 // headers do, so that <windows.h> and its macros stay out of every file that
 // includes this one.
@@ -21,6 +26,7 @@ extern "C" __declspec(dllimport) int __stdcall MoveFileExA(const char* existing,
                                                            unsigned long flags);
 extern "C" __declspec(dllimport) unsigned long __stdcall GetLastError(void);
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -76,6 +82,105 @@ inline long process_id() {
 #else
     return static_cast<long>(getpid());
 #endif
+}
+
+// Opens a file for reading in binary mode, but only when the path names a
+// regular file once links are followed: a directory, a FIFO, a device such as
+// /dev/zero or a socket gives nullptr like a missing file. Inputs are read up
+// to their end, so anything without a finite end must never be opened; a FIFO
+// is opened without waiting for a writer and refused at once.
+inline std::FILE* open_regular_file(const std::string& path) {
+#ifdef _WIN32
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return nullptr;
+    struct _stat64 status;
+    if (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+#else
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    // Regular files ignore O_NONBLOCK; it is cleared all the same.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) ::close(fd);
+    return file;
+#endif
+}
+
+// True when the path can be opened for reading at all (whatever it names),
+// found out without waiting: a FIFO without a writer answers at once. Tells
+// a file that is there but unusable from one that is missing.
+inline bool opens_for_reading(const std::string& path) {
+#ifdef _WIN32
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+#else
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+#endif
+}
+
+// Switches a file opened by open_regular_file to text mode: the Windows C
+// runtime then drops the CR of every CR LF. Nothing to do elsewhere.
+inline bool text_mode(std::FILE* file) {
+#ifdef _WIN32
+    return _setmode(_fileno(file), _O_TEXT) != -1;
+#else
+    (void)file;
+    return true;
+#endif
+}
+
+enum class read_status {
+    ok,
+    not_regular,  // missing, or not a regular file (see open_regular_file)
+    too_large,    // more than the limit
+    unreadable,   // opened, but reading failed
+};
+
+// The whole content of a regular file, refused without reading when it holds
+// more than max_bytes (and read no further than max_bytes + 1 should it grow
+// while it is read).
+inline read_status read_regular_file(const std::string& path, std::size_t max_bytes, std::string& bytes) {
+    bytes.clear();
+    std::FILE* file = open_regular_file(path);
+    if (file == nullptr) return read_status::not_regular;
+    read_status status = read_status::ok;
+    // Room for the whole file at once when its size is known and allowed.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        long size = std::ftell(file);
+        if (size >= 0 && static_cast<unsigned long>(size) <= max_bytes) bytes.reserve(static_cast<std::size_t>(size));
+        std::rewind(file);
+    }
+    char buffer[65536];
+    for (;;) {
+        std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+        if (got > max_bytes - bytes.size()) {
+            status = read_status::too_large;
+            break;
+        }
+        bytes.append(buffer, got);
+        if (got < sizeof buffer) {
+            if (std::ferror(file)) status = read_status::unreadable;
+            break;
+        }
+    }
+    std::fclose(file);
+    if (status != read_status::ok) bytes.clear();
+    return status;
 }
 
 }  // namespace platform

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "config/line_list.h"
+#include "formats/text_limits.h"
 #include "platform/platform.h"
 #include "tests/config/read_lines.h"
 #include "tests/support/failures.h"
+#include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -64,6 +66,31 @@ TEST(ReadLineList, MissingFiles) {
     for (const std::string& path : {dir + "/missing.bin", dir})
         EXPECT_EQ(failure_output([&] { read_line_list(path, file_mode::required); }, 2),
                   "File : \"" + path + " \" not found\n");
+}
+
+// A FIFO or a device is neither waited for nor read without end: it counts
+// as missing, required or optional.
+TEST(ReadLineList, EndlessFilesCountAsMissing) {
+    std::string dir = fresh_directory("line-list-endless");
+    for (const endless_kind& kind : endless_kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = dir + "/input.txt";
+        if (!kind.make(path)) GTEST_SKIP() << "no FIFOs or /dev/zero here";
+        EXPECT_EQ(read_line_list(path, file_mode::optional), text_list{});
+        EXPECT_EQ(failure_output([&] { read_line_list(path, file_mode::required); }, 2),
+                  "File : \"" + path + " \" not found\n");
+    }
+}
+
+// A line longer than the format's limit is error 24, in both modes.
+TEST(ReadLineList, OverlongLineIsError23) {
+    std::string path = fresh_directory("line-list-long") + "/input.txt";
+    write_file(path, "A\n" + std::string(formats::text_limits::line_list_line_bytes, 'b') + "\nC\n");
+    EXPECT_EQ(read_line_list(path, file_mode::required).size(), 3u);
+    write_file(path, "A\n" + std::string(formats::text_limits::line_list_line_bytes + 1, 'b') + "\nC\n");
+    for (file_mode mode : {file_mode::required, file_mode::optional})
+        EXPECT_EQ(failure_output([&] { read_line_list(path, mode); }, 24),
+                  error_block("File : \"" + path + " \" too large: line 2 is longer than 1048576 bytes", 24));
 }
 
 // A malformed continuation is an error also in an optional file.

@@ -7,6 +7,7 @@
 #include "diagnostics/diagnostics.h"
 #include "tests/device/device_test_helpers.h"
 #include "tests/support/failures.h"
+#include "tests/support/special_files.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -82,6 +83,20 @@ TEST(CopyFile, MissingSourceIsError2WithEmptyLine) {
     // A source that opens but cannot be read as a file is missing too.
     EXPECT_EQ(failure_output([&] { copy_file(directory, directory + "/boot9999.bin"); }, 2),
               error_block("File : \"" + directory + " \" not found\n", 2));
+}
+
+// A FIFO would wait for ever, /dev/zero would fill the card: only regular
+// files are copied, anything else is missing.
+TEST(CopyFile, EndlessSourceIsError2) {
+    const std::string directory = fresh_directory("device-copy-endless");
+    const std::string source = directory + "/LNG-0.bin";
+    for (const endless_kind& kind : endless_kinds) {
+        SCOPED_TRACE(kind.name);
+        if (!kind.make(source)) GTEST_SKIP() << "no FIFOs or /dev/zero here";
+        EXPECT_EQ(failure_output([&] { copy_file(source, directory + "/boot5500.bin"); }, 2),
+                  error_block("File : \"" + source + " \" not found\n", 2));
+        EXPECT_FALSE(file_exists(directory + "/boot5500.bin"));
+    }
 }
 
 TEST(CopyFile, UnwritableTargetIsError22) {

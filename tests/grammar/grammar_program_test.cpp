@@ -9,6 +9,7 @@
 
 #include "formats/scramble.h"
 #include "tests/grammar/grammar_test_support.h"
+#include "tests/support/special_files.h"
 
 using namespace grammar_test;
 
@@ -155,6 +156,13 @@ TEST(GrammarText, ConfigurationErrorsEndTheRun) {
          error_block("Too long word-sequence (Max 5 words):  GRUEN LICHT AN AUS RADIO ZAHL LICHT", 8), 8},
         {"two phrase lines", {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "LICHT AN", "LICHT AUS", "__COMMAND2:", "RADIO"},
          {}, error_block("Too many slots for __COMMAND1:", 9), 9},
+        // The lines of a block are checked before the block is error 9.
+        {"second phrase line too long",
+         {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "LICHT AN", "GRUEN LICHT AN AUS RADIO ZAHL LICHT", "RADIO"}, {},
+         error_block("Too long word-sequence (Max 5 words):  GRUEN LICHT AN AUS RADIO ZAHL LICHT", 8), 8},
+        {"extension outside the vocabulary in a second phrase line",
+         {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "LICHT AN", "LICHT FARBE", "__COMMAND2:", "RADIO"}, {},
+         error_block("Numbers are not fully in vocabulary", 17), 17},
         {"duplicate command", {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "LICHT AN", "__COMMAND3:", "LICHT  AN"}, {},
          error_block("Duplicate Command \" LICHT AN \"", 13), 13},
         {"extension word outside the vocabulary", {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "LICHT FARBE"}, {},
@@ -264,10 +272,18 @@ TEST(GrammarText, DamagedLanguageFilesEndTheRun) {
          uses_zahl, "", "File : \"<lang>/LNG-21.bin \" not found\n", 2},
         {"magic word table token not a number",
          [](const std::string& l) { write_file(l + "/LNG-21.bin", "30 x2 40\n"); }, uses_zahl,
-         error_block("File : \"<lang>/LNG-21.bin \" not in proper format", 16), "", 16},
+         error_block("File : \"<lang>/LNG-21.bin \" not in proper format", 16),
+         "File : \"<lang>/LNG-21.bin \" line 1: stored character \"x2\" is not a decimal number\n", 16},
+        // Found while the table is read, whichever magic word the
+        // configuration names.
         {"magic word row with five variants",
-         [](const std::string& l) { write_file(l + "/LNG-21.bin", magic_table_file({"HALLO A B C D E "})); },
-         uses_zahl, internal_error_block(125), "", 125},
+         [](const std::string& l) {
+             write_file(l + "/LNG-21.bin", magic_table_file({"HALLO A B C D E F ", "ANDERS A B C D E "}));
+         },
+         uses_zahl, error_block("File : \"<lang>/LNG-21.bin \" not in proper format", 16),
+         "File : \"<lang>/LNG-21.bin \" line 2: magic word ANDERS has 5 sound-alike variants, at least 6 are "
+         "needed\n",
+         16},
         {"extension file missing", [](const std::string& l) { std::filesystem::remove(l + "/zahl"); }, uses_zahl, "",
          "File : \"<lang>/zahl \" not found\n", 2},
         {"extension list missing", [](const std::string& l) { std::filesystem::remove(l + "/LNG-43.bin"); },
@@ -276,24 +292,59 @@ TEST(GrammarText, DamagedLanguageFilesEndTheRun) {
          [](const std::string& l) { write_file(l + "/LNG-43.bin", "\nZAHL zahl\n"); }, uses_zahl,
          error_block("This Version of quorvelcompiler needs Glossant > V2.026", 21), "", 21},
         {"extension list line of blanks", [](const std::string& l) { write_file(l + "/LNG-43.bin", "ZAHL zahl\n   \n"); },
-         uses_zahl, internal_error_block(124), "", 124},
+         uses_zahl, error_block("File : \"<lang>//LNG-43.bin \" not in proper format", 16),
+         "File : \"<lang>//LNG-43.bin \" line 2: a line of blanks only (the list ends at an empty line)\n", 16},
         {"extension without file name", [](const std::string& l) { write_file(l + "/LNG-43.bin", "ZAHL\n"); },
-         uses_zahl, "", "File : \"<lang>/ \" not found\n", 2},
+         uses_zahl, error_block("File : \"<lang>//LNG-43.bin \" not in proper format", 16),
+         "File : \"<lang>//LNG-43.bin \" line 1: extension ZAHL: \"\" is not a plain file name of the language "
+         "directory\n",
+         16},
+        {"extension file outside the language directory",
+         [](const std::string& l) { write_file(l + "/LNG-43.bin", "FARBE farbe\nZAHL ../../etc/passwd\n"); }, uses_zahl,
+         error_block("File : \"<lang>//LNG-43.bin \" not in proper format", 16),
+         "File : \"<lang>//LNG-43.bin \" line 2: extension ZAHL: \"../../etc/passwd\" is not a plain file name of "
+         "the language directory\n",
+         16},
+        {"vocabulary word listed as an extension",
+         [](const std::string& l) { write_file(l + "/LNG-43.bin", "ZAHL zahl\nLICHT farbe\n"); },
+         {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "RADIO ZAHL", "__COMMAND2:", "LICHT AN"},
+         error_block("File : \"<lang>//LNG-43.bin \" not in proper format", 16),
+         "File : \"<lang>//LNG-43.bin \" line 2: extension LICHT is a word of the vocabulary LNG-41.bin\n", 16},
+        {"extension list line too long",
+         [](const std::string& l) { write_file(l + "/LNG-43.bin", "ZAHL zahl\nFARBE " + std::string(65536, 'f') + "\n"); },
+         uses_zahl,
+         error_block("File : \"<lang>//LNG-43.bin \" too large: line 2 is longer than 65536 bytes", 24), "", 24},
         {"blank in a grammar token",
          [](const std::string& l) { write_file(l + "/zahl", extension_file({"EINS ZWEI", "@END", "EINS 1"})); },
-         uses_zahl, error_block("File : \"<lang>/zahl \" not in proper format", 16), "", 16},
+         uses_zahl, error_block("File : \"<lang>/zahl \" not in proper format", 16),
+         "File : \"<lang>/zahl \" line 1: a grammar token with a blank\n", 16},
         {"value not a number",
          [](const std::string& l) { write_file(l + "/zahl", extension_file({"EINS", "@END", "EINS 1a"})); },
-         uses_zahl, error_block("File : \"<lang>/zahl \" not in proper format", 16), "", 16},
+         uses_zahl, error_block("File : \"<lang>/zahl \" not in proper format", 16),
+         "File : \"<lang>/zahl \" line 3: the value of EINS is not a decimal number of 32 bits\n", 16},
         {"value beyond 32 bits",
          [](const std::string& l) { write_file(l + "/zahl", extension_file({"EINS", "@END", "EINS 2147483648"})); },
-         uses_zahl, error_block("File : \"<lang>/zahl \" not in proper format", 16), "", 16},
+         uses_zahl, error_block("File : \"<lang>/zahl \" not in proper format", 16),
+         "File : \"<lang>/zahl \" line 3: the value of EINS is not a decimal number of 32 bits\n", 16},
         {"value word listed twice",
          [](const std::string& l) { write_file(l + "/zahl", extension_file({"EINS", "@END", "EINS 1", "EINS 2"})); },
-         uses_zahl, internal_error_block(114), "", 114},
+         uses_zahl, error_block("File : \"<lang>/zahl \" not in proper format", 16),
+         "File : \"<lang>/zahl \" line 4: spoken word EINS has a second value\n", 16},
         {"operator inside a longer token",
          [](const std::string& l) { write_file(l + "/zahl", extension_file({"(EINS", "|", "ZWEI", ")", "@END"})); },
-         uses_zahl, internal_error_block(113), "", 113},
+         uses_zahl, error_block("File : \"<lang>/zahl \" not in proper format", 16),
+         "File : \"<lang>/zahl \" line 1: grammar token \"(EINS\" joins an operator to other characters\n", 16},
+        {"damaged extension in a second phrase line",
+         [](const std::string& l) { write_file(l + "/zahl", extension_file({"(EINS", "|", "ZWEI", ")", "@END"})); },
+         {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "RADIO AN", "RADIO ZAHL", "RADIO AUS"},
+         error_block("File : \"<lang>/zahl \" not in proper format", 16),
+         "File : \"<lang>/zahl \" line 1: grammar token \"(EINS\" joins an operator to other characters\n", 16},
+        {"value word outside the grammar tokens",
+         [](const std::string& l) {
+             write_file(l + "/zahl", extension_file({"(", "EINS", "|", "ZWEI", ")", "@END", "EINS 1", "DREI 3"}));
+         },
+         uses_zahl, error_block("File : \"<lang>/zahl \" not in proper format", 16),
+         "File : \"<lang>/zahl \" line 8: spoken word DREI is not among the grammar tokens\n", 16},
     };
     for (const damage_case& c : cases) {
         const std::string language = build_kit(work, "basic");
@@ -303,6 +354,52 @@ TEST(GrammarText, DamagedLanguageFilesEndTheRun) {
         EXPECT_EQ(r.run.out, preamble() + with_language(c.out, language)) << c.name;
         EXPECT_EQ(r.run.err, with_language(c.err, language)) << c.name;
         EXPECT_EQ(r.grammar, "") << c.name;
+    }
+}
+
+// A damaged extension file ends the compiler's run before anything is
+// written to the card (it used to be found after the network was written).
+TEST(GrammarText, DamagedExtensionFileStopsBeforeTheCard) {
+    const std::string work = work_directory();
+    const std::string language = build_kit(work, "basic");
+    write_file(language + "/zahl", extension_file({"(", "EINS", "|", "ZWEI", ")", "@END", "EINS 1", "DREI 3"}));
+    write_file(work + "/device.cfg", config({"__MAGIC WORD:", "HALLO", "__COMMAND1:", "RADIO ZAHL"}));
+    program_result r = run_program(QV_COMPILER, {"-d", language, "-c", work + "/device.cfg", "-s", work + "/SD"});
+    EXPECT_EQ(r.status, 16);
+    EXPECT_EQ(r.out, preamble() + error_block("File : \"" + language + "/zahl \" not in proper format", 16));
+    EXPECT_EQ(r.err, "File : \"" + language + "/zahl \" line 8: spoken word DREI is not among the grammar tokens\n");
+    EXPECT_FALSE(std::filesystem::exists(work + "/SD"));
+}
+
+// A language file that is a FIFO or a link to /dev/zero is never waited for
+// or read without end: it is missing (the extension list then is error 21).
+TEST(GrammarText, EndlessLanguageFilesCountAsMissing) {
+    const std::string work = work_directory();
+    const std::vector<std::string> uses_zahl = {"__MAGIC WORD:", "HALLO", "__COMMAND1:", "RADIO ZAHL"};
+    struct endless_case {
+        const char* file;
+        std::string out;
+        std::string err;
+        int status;
+    };
+    const std::vector<endless_case> cases = {
+        {"LNG-41.bin", "", "File : \"<lang>/LNG-41.bin \" not found\n", 2},
+        {"LNG-21.bin", "", "File : \"<lang>/LNG-21.bin \" not found\n", 2},
+        {"LNG-43.bin", error_block("This Version of quorvelcompiler needs Glossant > V2.026", 21), "", 21},
+        {"zahl", "", "File : \"<lang>/zahl \" not found\n", 2},
+    };
+    for (const endless_kind& kind : endless_kinds) {
+        for (const endless_case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.file);
+            // The kit builder would write into the FIFO of the case before.
+            std::filesystem::remove_all(work + "/basic");
+            const std::string language = build_kit(work, "basic");
+            if (!kind.make(language + "/" + c.file)) GTEST_SKIP() << "no FIFOs or /dev/zero here";
+            dump_result r = dump_grammar(work, language, config(uses_zahl));
+            EXPECT_EQ(r.run.status, c.status);
+            EXPECT_EQ(r.run.out, preamble() + with_language(c.out, language));
+            EXPECT_EQ(r.run.err, with_language(c.err, language));
+        }
     }
 }
 

@@ -5,6 +5,9 @@
 
 #include "grammar/grammar_writer.h"
 #include "grammar/vocabulary.h"
+#include "formats/scramble.h"
+#include "tests/support/failures.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -38,5 +41,121 @@ TEST(JoinLines, JoinsWithLineFeedsAndNoneAtTheEnd) {
     };
     for (const auto& [lines, joined] : cases) EXPECT_EQ(join_lines(lines), joined);
 }
+
+// --- Damaged language files: error 16 at read time, with file, line and
+// reason on standard error ---------------------------------------------------
+
+namespace damaged {
+
+std::string stored_table(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += formats::scramble::encode_line(line, formats::scramble::table_key) + "\n";
+    return bytes;
+}
+
+std::string stored_extension(const std::vector<std::string>& lines) {
+    std::string bytes;
+    unsigned key = formats::scramble::first_line_key;
+    for (const std::string& line : lines) bytes += formats::scramble::encode_line(line, key++) + "\n";
+    return bytes;
+}
+
+// What the program prints for error 16 of path with this detail line.
+std::string format_error(const std::string& path, const std::string& detail) {
+    return error_block("File : \"" + path + " \" not in proper format", 16) + "File : \"" + path + " \" " + detail +
+           "\n";
+}
+
+TEST(DamagedLanguageFiles, MagicWordRowsNeedSixVariants) {
+    const std::string path = fresh_directory("vocabulary-magic") + "/LNG-21.bin";
+    write_file(path, stored_table({"HALLO A B C D E F ", "", "KURZ A B C D E "}));
+    EXPECT_EQ(failure_output([&] { read_magic_word_table(path); }, 16),
+              format_error(path, "line 3: magic word KURZ has 5 sound-alike variants, at least 6 are needed"));
+    // Characters after the last blank form no field.
+    write_file(path, stored_table({"HALLO A B C D E F"}));
+    EXPECT_EQ(failure_output([&] { read_magic_word_table(path); }, 16),
+              format_error(path, "line 1: magic word HALLO has 5 sound-alike variants, at least 6 are needed"));
+    write_file(path, stored_table({"hallo a b c d e f "}));
+    EXPECT_EQ(read_magic_word_table(path), (magic_table{{"HALLO", {"A", "B", "C", "D", "E", "F"}}}));
+}
+
+TEST(DamagedLanguageFiles, ExtensionFiles) {
+    const std::string path = fresh_directory("vocabulary-extension") + "/zahl";
+    struct extension_case {
+        std::vector<std::string> lines;
+        std::string detail;  // "" when the file is good
+    };
+    const std::vector<extension_case> cases = {
+        {{"(", "EINS", "|", "ZWEI", ")", "@END", "EINS 1", "ZWEI 2"}, ""},
+        {{"(EINS", "|", "ZWEI", ")", "@END"}, "line 1: grammar token \"(EINS\" joins an operator to other characters"},
+        {{"(", "EINS", "|", "ZWEI)", "@END"}, "line 4: grammar token \"ZWEI)\" joins an operator to other characters"},
+        {{"EINS", "@END", "EINS 1", "EINS 1"}, "line 4: spoken word EINS has a second value"},
+        {{"EINS", "@END", "EINS 1", "ZWEI 2"}, "line 4: spoken word ZWEI is not among the grammar tokens"},
+        {{"EINS", "@END", "@END 5", "(EINS 1"}, "line 4: spoken word (EINS is not among the grammar tokens"},
+        {{"EINS", "@END", "EINS"}, "line 3: the value of EINS is not a decimal number of 32 bits"},
+        {{"EINS ZWEI", "@END"}, "line 1: a grammar token with a blank"},
+    };
+    for (const extension_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.lines));
+        write_file(path, stored_extension(c.lines));
+        if (c.detail.empty()) {
+            extension_file read = read_extension_file(path, formats::scramble::end_marker);
+            EXPECT_EQ(read.tokens, (text_list{"(", "EINS", "|", "ZWEI", ")"}));
+            EXPECT_EQ(read.values, (extension_value_map{{"EINS", 1}, {"ZWEI", 2}}));
+        } else {
+            EXPECT_EQ(failure_output([&] { read_extension_file(path, formats::scramble::end_marker); }, 16),
+                      format_error(path, c.detail));
+        }
+    }
+    write_file(path, "1 2\n" + std::string(65537, '7') + "\n");
+    EXPECT_EQ(failure_output([&] { read_extension_file(path, formats::scramble::end_marker); }, 24),
+              error_block("File : \"" + path + " \" too large: line 2 is longer than 65536 bytes", 24));
+}
+
+// LNG-43.bin names extension files inside the language directory only; its
+// names must not be vocabulary words, which commands would take for words.
+TEST(DamagedLanguageFiles, ExtensionList) {
+    const std::string directory = fresh_directory("vocabulary-list") + "/";
+    const std::string path = directory + "/LNG-43.bin";
+    struct list_case {
+        std::string bytes;
+        std::string detail;
+    };
+    const std::string not_plain = " is not a plain file name of the language directory";
+    const std::vector<list_case> cases = {
+        {"ZAHL zahl\nFARBE farbe\n\nIGNORED ../x\n", ""},
+        {"ZAHL zahl\n   \nFARBE farbe\n", "line 2: a line of blanks only (the list ends at an empty line)"},
+        {"ZAHL ../../etc/passwd\n", "line 1: extension ZAHL: \"../../etc/passwd\"" + not_plain},
+        {"ZAHL zahl\nFARBE ..\n", "line 2: extension FARBE: \"..\"" + not_plain},
+        {"ZAHL /etc/passwd\n", "line 1: extension ZAHL: \"/etc/passwd\"" + not_plain},
+        {"ZAHL sub/zahl\n", "line 1: extension ZAHL: \"sub/zahl\"" + not_plain},
+        {"ZAHL sub\\zahl\n", "line 1: extension ZAHL: \"sub\\zahl\"" + not_plain},
+        {"ZAHL C:zahl\n", "line 1: extension ZAHL: \"C:zahl\"" + not_plain},
+        {"ZAHL\n", "line 1: extension ZAHL: \"\"" + not_plain},
+    };
+    for (const list_case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        write_file(path, c.bytes);
+        extension_store store(directory);
+        if (c.detail.empty()) {
+            EXPECT_EQ(store.extension_list(), (text_list{"ZAHL", "FARBE"}));
+            EXPECT_EQ(store.extension_id("FARBE"), first_extension_id + 1);
+            EXPECT_EQ(store.file_path("FARBE"), directory + "farbe");
+        } else {
+            EXPECT_EQ(failure_output([&] { store.extension_list(); }, 16), format_error(path, c.detail));
+        }
+    }
+    write_file(path, "ZAHL zahl\nLICHT licht\n");
+    extension_store apart(directory);
+    apart.extension_list();
+    apart.check_outside({"RADIO", "AN"});
+    extension_store overlapping(directory);
+    overlapping.extension_list();
+    EXPECT_EQ(failure_output([&] { overlapping.check_outside({"RADIO", "LICHT"}); }, 16),
+              format_error(path, "line 2: extension LICHT is a word of the vocabulary LNG-41.bin"));
+}
+
+}  // namespace damaged
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "netcomp/lexicon.h"
 #include "tests/netcomp/kit_runs.h"
@@ -207,12 +208,44 @@ TEST(Lexicon, DamagedLexiconFailsCleanly) {
     EXPECT_EQ(r.result.out, success);
     EXPECT_EQ(words_of(r.out_dir + "/boot5503.bin"), words({255, 0, 3, 0, 2}));
 
-    // A missing phone list is no error: the boundary phone "sp" is then code 0.
-    write_file(kit + "LNG-12.bin", original);
-    std::filesystem::remove(kit + "LNG-13.bin");
-    pron_lexicon lex;
-    ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
-    EXPECT_EQ(lex_phone_count(lex), 0);
+}
+
+// Every phone the lexicon or the rules give must be named by LNG-13.bin;
+// otherwise the boundary phone "sp" (code = number of names) or nothing would
+// stand in its place. The example lexicon uses the codes 0 to 3 of "o t u e".
+TEST(Lexicon, PhoneListMustNameEveryPhone) {
+    struct phone_case {
+        const char* name;
+        sources kit;
+        std::function<void(const std::string& kit)> damage;
+        std::string lexicon_mode;
+    };
+    const auto remove_list = [](const std::string& kit) { std::filesystem::remove(kit + "LNG-13.bin"); };
+    const auto empty_list = [](const std::string& kit) { write_file(kit + "LNG-13.bin", ""); };
+    const auto short_list = [](const std::string& kit) { write_file(kit + "LNG-13.bin", "o\nt\nu\n"); };
+    sources rules_without_closure = rule_sources();
+    rules_without_closure["phones.txt"] = "t s o e\n";   // closures (mode 1) need "tcl" as well
+    const phone_case cases[] = {
+        {"lexicon, phone list missing", example_sources(), remove_list, "2"},
+        {"lexicon, phone list empty", example_sources(), empty_list, "2"},
+        {"lexicon, phone list one short", example_sources(), short_list, "2"},
+        {"rules, phone list lacks a closure", rules_without_closure, [](const std::string&) {}, "1"},
+        {"rules, phone list lacks a rule phone", rule_sources(),
+         [](const std::string& kit) { write_file(kit + "LNG-13.bin", "t\ns\no\ntcl\n"); }, "1"},
+    };
+    for (const phone_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sources s = c.kit;
+        s["model.cfg"] = model_cfg(exact_tables());
+        std::string kit = build_language_kit("lex-phones", s);
+        c.damage(kit);
+        pron_lexicon lex;
+        EXPECT_EQ(lex_load(lex, kit, "", "", std::stoi(c.lexicon_mode)), 1);
+        run r = compile("lex-phones", kit, "start( _Entry ).\n_Entry ---> ONE .\n",
+                        {"", "1", "0", "0", "1", "0", "0", c.lexicon_mode});
+        EXPECT_EQ(r.result.out, files_missing);
+        EXPECT_EQ(r.result.status, 1);
+    }
 }
 
 }  // namespace

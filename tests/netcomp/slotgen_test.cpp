@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "tests/netcomp/kit_runs.h"
+#include "tests/support/special_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -64,6 +65,33 @@ TEST(SlotgenProgram, MissingGrammarFile) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "File : \"" + dir + "/none.txt \" not found\n");
+}
+
+// A grammar file that is a FIFO or a link to /dev/zero is not found, and so
+// are language files of that kind: loading them fails instead of waiting or
+// reading without end.
+TEST(SlotgenProgram, EndlessFilesAreNotRead) {
+    const std::string grammar = "start( _Entry ).\n_Entry ---> ( ONE | TWO ) END .\n";
+    for (const endless_kind& kind : endless_kinds) {
+        SCOPED_TRACE(kind.name);
+        std::string dir = fresh_directory("slotgen-endless");
+        if (!kind.make(dir + "/grammar.txt")) GTEST_SKIP() << "no FIFOs or /dev/zero here";
+        program_result r = run_program(QV_SLOTGEN, {dir + "/grammar.txt", dir, example_kit(), ""});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "File : \"" + dir + "/grammar.txt \" not found\n");
+        // Required, optional (there but unusable) and text files of the kit.
+        for (const char* file : {"LNG-12.bin", "LNG-13.bin", "LNG-14.bin", "LNG-1.bin", "_qs.bin", "LNG-3.bin"}) {
+            SCOPED_TRACE(file);
+            sources s = example_sources();
+            s["model.cfg"] = model_cfg(exact_tables());
+            std::string kit = build_language_kit("slotgen-endless-kit", s);
+            ASSERT_TRUE(kind.make(kit + file));
+            run damaged = compile("slotgen-endless-run", kit, grammar);
+            EXPECT_EQ(damaged.result.out, files_missing);
+            EXPECT_EQ(damaged.result.status, 1);
+        }
+    }
 }
 
 TEST(SlotgenProgram, NoArgumentsShowsUsage) {

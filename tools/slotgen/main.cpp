@@ -5,14 +5,14 @@
 //
 // The grammar file's bytes become the grammar text; the whole argument vector
 // goes to the network compiler, which ignores its entry 1.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <new>
 #include <string>
 
 #include "diagnostics/diagnostics.h"
+#include "formats/text_limits.h"
 #include "netcomp/netcomp.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -66,14 +66,19 @@ int main(int argc, char** argv) {
         return 3;
     }
     try {
-        std::ifstream file(argv[1], std::ios::binary);
-        if (!file) {
+        // Only a regular file: a FIFO or a device counts as missing.
+        std::string grammar_text;
+        switch (platform::read_regular_file(argv[1], formats::text_limits::grammar_text_bytes, grammar_text)) {
+        case platform::read_status::ok:
+            return netcomp::slotgen_main(argc, argv, grammar_text);
+        case platform::read_status::too_large:
+            std::cerr << "File : \"" << argv[1] << " \" too large: more than "
+                      << formats::text_limits::grammar_text_bytes << " bytes" << std::endl;
+            return 1;
+        default:
             std::cerr << "File : \"" << argv[1] << " \" not found" << std::endl;
             return 2;
         }
-        const std::string grammar_text(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>{});
-        file.close();
-        return netcomp::slotgen_main(argc, argv, grammar_text);
     } catch (const std::bad_alloc&) {
         // A grammar text too large to hold: a failed run like any other.
         return 1;
