@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <system_error>
 
@@ -114,6 +115,12 @@ file_overlay::~file_overlay() {
         else
             fs::remove(folder_ / name, ec);
     }
+}
+
+void show_result(const std::vector<std::string>& messages) {
+    static const bool verbose = std::getenv("QV_FUZZ_VERBOSE") != nullptr;
+    if (!verbose) return;
+    for (const std::string& line : messages) std::cerr << "qv-fuzz: " << line << '\n';
 }
 
 }  // namespace fuzz

@@ -72,4 +72,9 @@ private:
     std::map<std::string, std::optional<std::string>> originals_;
 };
 
+// With QV_FUZZ_VERBOSE set in the environment, prints a network compiler
+// run's lines to standard error (to check what seeds reach: a target run on
+// one input, e.g. "QV_FUZZ_VERBOSE=1 build-fuzz/bin/fuzz_model FILE").
+void show_result(const std::vector<std::string>& messages);
+
 }  // namespace fuzz

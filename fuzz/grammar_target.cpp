@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string kit = fuzz::built_kit().string() + "/";
     static const std::filesystem::path out = fuzz::fresh_folder("out");
     // compile_network never throws; whatever escapes is a finding.
-    netcomp::compile_network(std::string(fuzz::as_text(data, size)), kit, netcomp::network_options{}, out.string());
+    const netcomp::network_result result =
+        netcomp::compile_network(std::string(fuzz::as_text(data, size)), kit, netcomp::network_options{}, out.string());
+    fuzz::show_result(result.messages);
     return 0;
 }

@@ -89,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // compile_network never throws; whatever escapes is a finding.
-    netcomp::compile_network(grammar, kit.string() + "/", options_from(option_bytes), out.string());
+    const netcomp::network_result result =
+        netcomp::compile_network(grammar, kit.string() + "/", options_from(option_bytes), out.string());
+    fuzz::show_result(result.messages);
     return 0;
 }
