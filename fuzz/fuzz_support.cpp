@@ -30,11 +30,10 @@ void remove_scratch() {
 }  // namespace
 
 const fs::path& scratch() {
-    static const fs::path path = [] {
-        fs::path made = make_scratch();
-        std::atexit(remove_scratch);
-        return made;
-    }();
+    static const fs::path path = make_scratch();
+    // Registered after path is complete, so it runs before path's destructor.
+    static const bool removed_at_exit = std::atexit(remove_scratch) == 0;
+    (void)removed_at_exit;
     return path;
 }
 
