@@ -46,6 +46,13 @@ for target in "${targets[@]}"; do
     rm -rf "$findings"
     mkdir -p "$findings" "$build/corpus/$target"
     : >"$log"
+    # Dictionaries of the formats' keywords (fuzz/dicts/).
+    case $target in
+        fuzz_config | fuzz_run) dict=(-dict=fuzz/dicts/config.dict) ;;
+        fuzz_grammar) dict=(-dict=fuzz/dicts/grammar.dict) ;;
+        fuzz_lexicon | fuzz_phone_rules | fuzz_model) dict=(-dict=fuzz/dicts/language-files.dict) ;;
+        *) dict=() ;;
+    esac
     executions=0
     left=$seconds
     runs=0
@@ -53,7 +60,7 @@ for target in "${targets[@]}"; do
         start=$SECONDS
         status=0
         "$build/bin/$target" "$build/corpus/$target" -max_total_time="$left" -rss_limit_mb=2048 -timeout=10 \
-            -print_final_stats=1 -artifact_prefix="$findings/" "${seed_option[@]}" >>"$log" 2>&1 || status=$?
+            -print_final_stats=1 -artifact_prefix="$findings/" "${seed_option[@]}" "${dict[@]}" >>"$log" 2>&1 || status=$?
         # The last run's count: "stat::number_of_executed_units: N"
         # (or "Done N runs" when the stats are missing).
         count=$(grep -a 'stat::number_of_executed_units:' "$log" | tail -n 1 | awk '{print $2}')
