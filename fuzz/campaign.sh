@@ -33,6 +33,12 @@ cmake --build "$build" --target fuzz -j2 >"$build/fuzz-build.log" 2>&1 || {
 }
 bash fuzz/make-corpora.sh "$build" >/dev/null
 
+# A target ended by a finding leaves its scratch folder (qv-fuzz-<pid>) behind.
+for stale in "${TMPDIR:-/tmp}"/qv-fuzz-*; do
+    [ -d "$stale" ] || continue
+    kill -0 "${stale##*-}" 2>/dev/null || rm -rf "$stale"
+done
+
 if (($# > 0)); then targets=("$@"); else mapfile -t targets <"$build/fuzz-targets.txt"; fi
 mkdir -p "$build/logs"
 seed_option=()
