@@ -2,9 +2,12 @@
 # Installs the Debian packages that building and testing QuorvelCompiler
 # needs. Does nothing when all of them are present; otherwise updates the
 # package lists once and installs only what is missing (as root, or via sudo).
+# With package names as arguments it does the same for those instead (the
+# fuzzing scripts ask for clang that way).
 set -euo pipefail
 
 packages=(cmake make g++ libboost-dev libboost-program-options-dev libgtest-dev googletest)
+if (($# > 0)); then packages=("$@"); fi
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
     echo "setup: no dpkg-query here; install by hand: ${packages[*]}" >&2
