@@ -18,16 +18,6 @@ namespace {
 
 using namespace device;
 
-// Everything below directory: relative path -> bytes, "<dir>" for a directory.
-std::map<std::string, std::string> snapshot(const std::string& directory) {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-        const std::string name = fs::relative(entry.path(), directory).generic_string();
-        entries[name] = entry.is_directory() ? "<dir>" : read_file(entry.path().string());
-    }
-    return entries;
-}
-
 // A card holding an earlier image and a file of the user's.
 std::string old_card(const std::string& name) {
     const std::string card = fresh_directory(name) + "/card";
@@ -68,7 +58,7 @@ TEST(CardTransaction, CommitReplacesTheFilesAndRemovesLeftoversOfKilledRuns) {
         stage_new_image(transaction);
         transaction.commit();
     }
-    EXPECT_EQ(snapshot(card), (std::map<std::string, std::string>{
+    EXPECT_EQ(directory_snapshot(card), (std::map<std::string, std::string>{
                                   {"boot5501.bin", "new boot5501.bin"},
                                   {"boot5502.bin", "new boot5502.bin"},
                                   {"boot5503.bin", "new boot5503.bin"},
@@ -83,12 +73,12 @@ TEST(CardTransaction, CommitReplacesTheFilesAndRemovesLeftoversOfKilledRuns) {
 
 TEST(CardTransaction, WithoutCommitTheCardStaysAsItWas) {
     const std::string card = old_card("card-no-commit");
-    const auto before = snapshot(card);
+    const auto before = directory_snapshot(card);
     {
         card_transaction transaction(card);
         stage_new_image(transaction);
     }
-    EXPECT_EQ(snapshot(card), before);
+    EXPECT_EQ(directory_snapshot(card), before);
 }
 
 // A move that fails part-way: the files moved before it are taken back and
@@ -106,7 +96,7 @@ TEST(CardTransaction, AFailedMoveLeavesTheCardAsItWas) {
     for (const move_case& c : cases) {
         SCOPED_TRACE(std::string(c.failing) + (c.thrown ? " (thrown)" : ""));
         const std::string card = old_card("card-failed-move");
-        const auto before = snapshot(card);
+        const auto before = directory_snapshot(card);
         card_stage_hook spoil = [&](card_stage stage, const std::string& file, const std::string& staging) {
             if (stage != card_stage::move || file != c.failing) return;
             if (c.thrown) throw std::bad_alloc();
@@ -127,7 +117,7 @@ TEST(CardTransaction, AFailedMoveLeavesTheCardAsItWas) {
                 EXPECT_EQ(stop->detail().rfind(card + "/" + c.failing + ": ", 0), 0u) << stop->detail();
             }
         }
-        EXPECT_EQ(snapshot(card), before);
+        EXPECT_EQ(directory_snapshot(card), before);
     }
 }
 

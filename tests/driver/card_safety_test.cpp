@@ -24,16 +24,6 @@ namespace {
 const std::string kit = QV_BINARY_ROOT "/sample-kit";
 const std::string example = QV_SOURCE_ROOT "/examples/example.cfg";
 
-// Everything below directory: relative path -> bytes, "<dir>" for a directory.
-std::map<std::string, std::string> snapshot(const std::string& directory) {
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-        const std::string name = fs::relative(entry.path(), directory).generic_string();
-        entries[name] = entry.is_directory() ? "<dir>" : read_file(entry.path().string());
-    }
-    return entries;
-}
-
 // The entries that differ between two snapshots (a short failure message
 // instead of every byte of a card).
 std::vector<std::string> differences(const std::map<std::string, std::string>& a,
@@ -133,7 +123,7 @@ TEST(CardSafety, AFailureAtAnyStageLeavesTheOldCardAsItWas) {
     const std::string work = fresh_directory("card-safety-stages");
     const std::string card = work + "/card";
     ASSERT_EQ(run_on(card).status, 0);
-    const auto old_card = snapshot(card);
+    const auto old_card = directory_snapshot(card);
 
     for (const fault_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +151,7 @@ TEST(CardSafety, AFailureAtAnyStageLeavesTheOldCardAsItWas) {
         } else {
             EXPECT_EQ(run.err, "");
         }
-        EXPECT_EQ(differences(snapshot(card), old_card), std::vector<std::string>{});
+        EXPECT_EQ(differences(directory_snapshot(card), old_card), std::vector<std::string>{});
     }
 }
 
@@ -174,13 +164,13 @@ TEST(CardSafety, ASuccessfulRunOverACardGivesTheBytesOfARunIntoAnEmptyDirectory)
     testing::internal::CaptureStdout();
     ASSERT_EQ(driver::run_compiler(9, other, {}), 0);
     testing::internal::GetCapturedStdout();
-    const auto first = without_time_stamp(snapshot(card));
+    const auto first = without_time_stamp(directory_snapshot(card));
 
     const run_output over = run_on(card);
     EXPECT_EQ(over.status, 0);
     EXPECT_EQ(over.err, "");
-    const auto expected = without_time_stamp(snapshot(work + "/empty"));
-    EXPECT_EQ(differences(without_time_stamp(snapshot(card)), expected), std::vector<std::string>{});
+    const auto expected = without_time_stamp(directory_snapshot(work + "/empty"));
+    EXPECT_EQ(differences(without_time_stamp(directory_snapshot(card)), expected), std::vector<std::string>{});
     EXPECT_NE(first, expected);  // the second run did replace the image
 }
 
@@ -191,7 +181,7 @@ TEST(CardSafety, ProgramRunsThatFailLeaveTheCardAlone) {
     const std::string work = fresh_directory("card-safety-program");
     const std::string example_text = read_file(example);
     ASSERT_EQ(run_program(QV_COMPILER, {"-d", kit, "-c", example, "-s", "card"}, work).status, 0);
-    const auto old_card = snapshot(work + "/card");
+    const auto old_card = directory_snapshot(work + "/card");
 
     struct config_case {
         const char* name;
@@ -211,7 +201,7 @@ TEST(CardSafety, ProgramRunsThatFailLeaveTheCardAlone) {
         EXPECT_EQ(run.status, 11);
         EXPECT_TRUE(run.out.ends_with(" Quorvel Files are written successfully\n" + error_tail(c.message, 11)))
             << run.out;
-        EXPECT_EQ(differences(snapshot(work + "/card"), old_card), std::vector<std::string>{});
+        EXPECT_EQ(differences(directory_snapshot(work + "/card"), old_card), std::vector<std::string>{});
     }
 
     // The silence model refers to a matrix of another size: the kit loads, the
@@ -225,7 +215,7 @@ TEST(CardSafety, ProgramRunsThatFailLeaveTheCardAlone) {
     EXPECT_EQ(bad_model.status, 1);
     EXPECT_TRUE(bad_model.out.ends_with(" Language files sucessfully loaded \n ! Grammar output error\n")) << bad_model.out;
     EXPECT_EQ(bad_model.err, "");
-    EXPECT_EQ(differences(snapshot(work + "/card"), old_card), std::vector<std::string>{});
+    EXPECT_EQ(differences(directory_snapshot(work + "/card"), old_card), std::vector<std::string>{});
 
     // A run killed while writing left its staging directory; the next run
     // removes it, and nothing else.
@@ -237,7 +227,7 @@ TEST(CardSafety, ProgramRunsThatFailLeaveTheCardAlone) {
     auto expected = without_time_stamp(old_card);
     expected[".quorvel-staging-kept"] = "<dir>";
     expected[".quorvel-staging-kept/mine"] = "not a staging directory";
-    EXPECT_EQ(differences(without_time_stamp(snapshot(work + "/card")), expected), std::vector<std::string>{});
+    EXPECT_EQ(differences(without_time_stamp(directory_snapshot(work + "/card")), expected), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -110,6 +110,15 @@ void copy_tree(const std::string& from, const std::string& to) {
     }
 }
 
+std::map<std::string, std::string> directory_snapshot(const std::string& directory) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+        const std::string name = fs::relative(entry.path(), directory).generic_string();
+        entries[name] = entry.is_directory() ? "<dir>" : read_file(entry.path().string());
+    }
+    return entries;
+}
+
 std::string fresh_directory(const std::string& name) {
     fs::path dir = work_area() / name;
     fs::remove_all(dir);

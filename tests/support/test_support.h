@@ -26,6 +26,9 @@ bool file_exists(const std::string& path);
 // missing), replacing files of the same name.
 void copy_tree(const std::string& from, const std::string& to);
 
+// Everything below directory: relative path -> bytes, "<dir>" for a directory.
+std::map<std::string, std::string> directory_snapshot(const std::string& directory);
+
 // A fresh empty directory in the running test's own folder below the build
 // tree (test-work/<TestSuite.TestName>/<name>; outside a test, a folder of
 // this process), removed and recreated on every call with the same name. Tests
