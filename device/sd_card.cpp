@@ -143,18 +143,18 @@ void write_sd_card_files(const std::string& source_directory, const card_paths& 
     text_line(text, shown, "   Version   : " + diagnostics::program_version());
     text_line(text, shown, "   compiled  : " + stamp);
     text_line(text, shown, "   fuzzy     : " + std::to_string(information.fuzzy_given));
-    text_line(text, shown, dashed_line + "\n\n");
-    text_line(text, shown, dashed_line);
-    text_line(text, shown, " User Settings ");
-    errno = 0;
-    write_settings_listing(text, information.settings_listing);
-    if (!text) throw not_written(shown, last_system_error());
-    text_line(text, shown, dashed_line + "\n\n");
-    text_line(text, shown, dashed_line);
-    text_line(text, shown, " Speech Recognition ");
-    errno = 0;
-    write_recognition_listing(text, information.recognition_listing);
-    if (!text) throw not_written(shown, last_system_error());
+    // Each listing: a closing rule, a blank line, its heading, its lines.
+    auto section = [&](const char* heading, void (*write)(std::ofstream&, const text_list&),
+                       const text_list& lines) {
+        text_line(text, shown, dashed_line + "\n\n");
+        text_line(text, shown, dashed_line);
+        text_line(text, shown, heading);
+        errno = 0;
+        write(text, lines);
+        if (!text) throw not_written(shown, last_system_error());
+    };
+    section(" User Settings ", write_settings_listing, information.settings_listing);
+    section(" Speech Recognition ", write_recognition_listing, information.recognition_listing);
     text_line(text, shown, dashed_line);
 
     for (std::size_t i = formats::copies_before_information_text; i < std::size(card_copies); ++i)
