@@ -5,7 +5,7 @@
 #   (cd build-windows && cpack -G ZIP)       Windows: the .exe files, sample kit, README
 include(GNUInstallDirs)
 
-install(TARGETS quorvelcompiler slotgen quorvel-langkit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorvelcompiler slotgen quorvel-langkit quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(WIN32)
     set(QV_DATA_DIR .)

@@ -6,7 +6,8 @@
 # fuzzing scripts ask for clang that way).
 set -euo pipefail
 
-packages=(cmake make g++ libboost-dev libboost-program-options-dev libgtest-dev googletest)
+packages=(cmake make g++ libboost-dev libboost-program-options-dev libgtest-dev googletest
+          nlohmann-json3-dev graphviz)
 if (($# > 0)); then packages=("$@"); fi
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

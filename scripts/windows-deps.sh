@@ -55,6 +55,9 @@ command -v wine >/dev/null || fail "wine not found"
 # /usr/include.
 [[ -d /usr/include/boost ]] || fail "/usr/include/boost missing"
 ln -sfn /usr/include/boost "$prefix/include/boost"
+# nlohmann/json (header-only) the same way.
+[[ -d /usr/include/nlohmann ]] || fail "/usr/include/nlohmann missing (nlohmann-json3-dev)"
+ln -sfn /usr/include/nlohmann "$prefix/include/nlohmann"
 
 # ------------------------------------------- Boost: Program_options library
 boost_version=$(dpkg-query -W -f='${source:Version}' libboost1.74-dev 2>/dev/null) ||
