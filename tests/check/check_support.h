@@ -1,0 +1,50 @@
+// Runs of the compiler and of the check on the same configuration, for the
+// tests of check/.
+#pragma once
+
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "driver/driver.h"
+#include "tests/support/test_support.h"
+
+namespace check_test {
+
+// The sample kit built from examples/kit.
+inline const std::string sample_kit = QV_BINARY_ROOT "/sample-kit/";
+
+// The compiler's exit status on the configuration file, run in-process with
+// its console output caught.
+inline int compiler_status(const std::string& language, const std::string& config_path, const std::string& card,
+                           const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args{"quorvelcompiler", "-d", language, "-c", config_path, "-s", card};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream out, err;
+    std::streambuf* old_out = std::cout.rdbuf(out.rdbuf());
+    std::streambuf* old_err = std::cerr.rdbuf(err.rdbuf());
+    const int status = driver::run_compiler(static_cast<int>(argv.size()), argv.data());
+    std::cout.rdbuf(old_out);
+    std::cerr.rdbuf(old_err);
+    return status;
+}
+
+// "LINE:COLUMN: error|warning: TEXT" lines of a report, for failure messages.
+inline std::string listing(const check::report& report) {
+    std::string text;
+    for (const check::finding& found : report.findings) text += check::format_finding("", found) + "\n";
+    return text;
+}
+
+inline bool has_finding(const check::report& report, const std::string& id, check::severity level) {
+    for (const check::finding& found : report.findings)
+        if (found.id == id && found.level == level) return true;
+    return false;
+}
+
+}  // namespace check_test
