@@ -420,10 +420,12 @@ private:
     }
 
     // The names the network compiler's lexer reads in a word.
-    static lexed_word lex(const std::string& word) {
+    lexed_word lex(const std::string& word) {
         lexed_word result;
-        netcomp::compiler_context context;
+        netcomp::compiler_context& context = lexer_;
         context.grammar.text = word;
+        context.grammar.read_position = 0;
+        context.grammar.token_texts.clear();
         std::string name;
         for (;;) {
             const netcomp::token_kind kind = netcomp::yylex(context, name);
@@ -447,10 +449,13 @@ private:
         return found;
     }
 
-    text_list word_candidates() const {
+    // The closest vocabulary words and extensions, once per word.
+    text_list word_suggestions(const std::string& word) {
+        auto known = suggestions_.find(word);
+        if (known != suggestions_.end()) return known->second;
         text_list candidates = vocabulary_.words;
         candidates.insert(candidates.end(), extensions_.loaded_list().begin(), extensions_.loaded_list().end());
-        return candidates;
+        return suggestions_.emplace(word, closest_words(word, candidates)).first->second;
     }
 
     // A word of a phrase that is neither a vocabulary word nor an extension.
@@ -473,7 +478,7 @@ private:
             if (lexed.names.size() != 1 || lexed.names[0] != word.text)
                 text += " (the network compiler reads it as " + quoted_alternatives(lexed.names, " ") + ")";
             finding& found = add(severity::error, index, word.offset, "unknown-word", text, command);
-            suggest(found, closest_words(word.text, word_candidates()));
+            suggest(found, word_suggestions(word.text));
             return;
         }
         if (lexed.other_tokens) {
@@ -795,6 +800,8 @@ private:
     std::unique_ptr<netcomp::compiler_context> lexicon_;
     bool lexicon_tried_ = false;
     std::unordered_map<std::string, bool> pronounceable_;
+    std::unordered_map<std::string, text_list> suggestions_;
+    netcomp::compiler_context lexer_;  // only its grammar text and read position are used
     report result_;
 };
 
