@@ -211,15 +211,9 @@ TEST(CheckAgreesWithTheCompiler, OnHandMadeBrokenConfigurations) {
 // extension list (21), an extension of more words than the device numbers
 // (23).
 TEST(CheckAgreesWithTheCompiler, OnBrokenExtensions) {
-    const std::string common = QV_SOURCE_ROOT "/tests/grammar/kits/common/";
-    std::map<std::string, std::string> sources;
-    for (const char* file : {"model.cfg", "phones.txt"}) sources[file] = read_file(common + file);
-    sources["letters.txt"] = "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z\n";
-    sources["lexicon.dict"] = "HALLO h a l o\nLICHT l a o\nAN a l\nBLAU h a o\n";
-    sources["magic.txt"] = "HALLO HOLLO HULLA HELLO HALO KALLO BALLO WALLO\n";
-    sources["words.txt"] = "HALLO\nHOLLO\nHULLA\nHELLO\nHALO\nKALLO\nBALLO\nWALLO\nMIRENTU\nLICHT\nAN\nBLAU\nZAHL\n";
-    sources["farbe.ext"] = "( BLAU | ROT )\n@END\nBLAU 1\nROT 2\n";
-    sources["extensions.txt"] = "FARBE farbe\n";
+    std::map<std::string, std::string> sources = check_test::small_kit(
+        "HALLO\nHOLLO\nHULLA\nHELLO\nHALO\nKALLO\nBALLO\nWALLO\nMIRENTU\nLICHT\nAN\nBLAU\nZAHL\n",
+        "HALLO h a l o\nLICHT l a o\nAN a l\nBLAU h a o\n", "( BLAU | ROT )\n@END\nBLAU 1\nROT 2\n");
     const std::string outside_kit = build_language_kit("outside", sources);
     sources["extensions.txt"] = "FARBE farbe\nZAHL zahl\n";
     sources["zahl.ext"] = "BLAU\n@END\nBLAU 1\n";

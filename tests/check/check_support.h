@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,23 @@ inline int compiler_status(const std::string& language, const std::string& confi
     std::cout.rdbuf(old_out);
     std::cerr.rdbuf(old_err);
     return status;
+}
+
+// The sources of a small language kit (quorvel-langkit format) on the test
+// kits' phones and model: the magic word HALLO, the given words and
+// lexicon lines, and the extension FARBE with the given file.
+inline std::map<std::string, std::string> small_kit(const std::string& words, const std::string& lexicon,
+                                                    const std::string& farbe) {
+    const std::string common = QV_SOURCE_ROOT "/tests/grammar/kits/common/";
+    std::map<std::string, std::string> sources;
+    for (const char* file : {"model.cfg", "phones.txt"}) sources[file] = read_file(common + file);
+    sources["letters.txt"] = "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z\n";
+    sources["lexicon.dict"] = lexicon;
+    sources["magic.txt"] = "HALLO HOLLO HULLA HELLO HALO KALLO BALLO WALLO\n";
+    sources["words.txt"] = words;
+    sources["extensions.txt"] = "FARBE farbe\n";
+    sources["farbe.ext"] = farbe;
+    return sources;
 }
 
 // "LINE:COLUMN: error|warning: TEXT" lines of a report, for failure messages.

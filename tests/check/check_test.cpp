@@ -157,15 +157,8 @@ TEST(Findings, WarnAboutWhatTheCompilerSilentlyIgnoresOrChanges) {
 }
 
 TEST(Findings, WarnWhenTheStabiliserIsSwitchedOff) {
-    const std::string common = QV_SOURCE_ROOT "/tests/grammar/kits/common/";
-    std::map<std::string, std::string> sources;
-    for (const char* file : {"model.cfg", "phones.txt"}) sources[file] = read_file(common + file);
-    sources["letters.txt"] = "A B C D E F G H I J K L M N O P Q R S T U V W X Y Z\n";
-    sources["lexicon.dict"] = "HALLO h a l o\nLICHT l a o\n";
-    sources["magic.txt"] = "HALLO HOLLO HULLA HELLO HALO KALLO BALLO WALLO\n";
-    sources["words.txt"] = "HALLO\nLICHT\n";
-    sources["extensions.txt"] = "FARBE farbe\n";
-    sources["farbe.ext"] = "LICHT\n@END\nLICHT 1\n";
+    const std::map<std::string, std::string> sources =
+        check_test::small_kit("HALLO\nLICHT\n", "HALLO h a l o\nLICHT l a o\n", "LICHT\n@END\nLICHT 1\n");
     const std::string kit = build_language_kit("limited", sources);
     const std::string text = "__MAGIC WORD:\nHALLO\n__COMMAND1:\nLICHT\n";
     check::check_options no_trial;

@@ -8,6 +8,7 @@
 #include "check/check.h"
 #include "check/json.h"
 #include "diagnostics/diagnostics.h"
+#include "tools/quorvel/command_line.h"
 #include "tools/quorvel/subcommands.h"
 
 namespace quorvel {
@@ -39,17 +40,7 @@ int check_main(const arguments& args, streams& io) {
         ("disable-optimizer,o", "the compiler's -o (duplicate commands are then allowed)")
         ("disable-statedetection,n", "the compiler's -n (no end-state stabiliser)");
     po::variables_map values;
-    try {
-        po::store(po::command_line_parser(args).options(options).run(), values);
-        po::notify(values);
-    } catch (const po::error& wrong) {
-        io.err << "quorvel check: " << wrong.what() << "\n" << check_usage << options;
-        return status_usage;
-    }
-    if (values.count("help")) {
-        io.out << check_usage << options;
-        return status_ok;
-    }
+    if (auto status = parse_command_line(args, options, {}, "check", check_usage, io, values)) return *status;
     if (!values.count("source") || !values.count("config")) {
         io.err << "quorvel check: both -d LANGUAGE_DIR and -c CONFIG are needed\n" << check_usage << options;
         return status_usage;

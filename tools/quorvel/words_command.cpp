@@ -8,6 +8,7 @@
 #include "check/json.h"
 #include "check/words.h"
 #include "diagnostics/diagnostics.h"
+#include "tools/quorvel/command_line.h"
 #include "tools/quorvel/subcommands.h"
 
 namespace quorvel {
@@ -61,17 +62,7 @@ int words_main(const arguments& args, streams& io) {
     po::positional_options_description positional;
     positional.add("pattern", 1);
     po::variables_map values;
-    try {
-        po::store(po::command_line_parser(args).options(options).positional(positional).run(), values);
-        po::notify(values);
-    } catch (const po::error& wrong) {
-        io.err << "quorvel words: " << wrong.what() << "\n" << words_usage << options;
-        return status_usage;
-    }
-    if (values.count("help")) {
-        io.out << words_usage << options;
-        return status_ok;
-    }
+    if (auto status = parse_command_line(args, options, positional, "words", words_usage, io, values)) return *status;
     if (!values.count("source")) {
         io.err << "quorvel words: -d LANGUAGE_DIR is needed\n" << words_usage << options;
         return status_usage;
