@@ -75,6 +75,14 @@ std::string shown(const std::string& text) {
     return text.size() <= shown_text_bytes ? text : text.substr(0, shown_text_bytes) + "...";
 }
 
+// "`A`, `B` and `C`"; a long list is cut after the first few words.
+std::string some_of(const text_list& words) {
+    constexpr std::size_t shown_words = 5;
+    if (words.size() <= shown_words) return quoted_alternatives(words, " and ");
+    return quoted_alternatives(text_list(words.begin(), words.begin() + shown_words), ", ") + " and " +
+           std::to_string(words.size() - shown_words) + " more";
+}
+
 // The device's network files hold 16-bit words and 16-bit offsets.
 constexpr std::uintmax_t device_file_words = 65536;
 
@@ -106,8 +114,9 @@ public:
         check_commands();
         check_duplicates();
         check_conflicts();
+        check_heard_words();
         check_unread_lines();
-        if (result_.errors() == 0 && options_.trial_compile) trial_compile();
+        if (options_.trial_compile) trial_compile();
         std::stable_sort(result_.findings.begin(), result_.findings.end(), [](const finding& a, const finding& b) {
             return std::tie(a.line, a.column) < std::tie(b.line, b.column);
         });
@@ -216,6 +225,7 @@ private:
                     suggest(found, closest_words(key, keys));
                 } else if (line.find(key) == std::string::npos) {
                     used_[i] = true;
+                    not_keys_.insert(i);
                     add(severity::warning, i, 0, "key-without-colon",
                         "`" + shown(line) + "` has no colon right after the key: the compiler does not find it "
                         "here; write `" + key + "`");
@@ -249,6 +259,7 @@ private:
             const std::string known = plain(key);
             if (edit_distance(bare, known) <= (known.size() > 6 ? 2u : 1u)) {
                 used_[index] = true;
+                not_keys_.insert(index);
                 finding& found = add(severity::warning, index, 0, "almost-key",
                                      "`" + shown(line) + "` is not a key (a key begins with two underscores and ends "
                                      "with a colon): the compiler reads it as plain text");
@@ -363,6 +374,7 @@ private:
             const std::string& word = lines()[i];
             entry_words.push_back(word);
             magic_words_.push_back(word);
+            heard_.push_back({word, i, "the magic word"});
             if (!in_vocabulary(word))
                 add(severity::warning, i, 0, "magic-word-not-in-vocabulary",
                     "the magic word `" + word + "` is not in the vocabulary: the device wakes only on its variants",
@@ -374,6 +386,7 @@ private:
                 if (contains(entry_words, variant)) continue;
                 entry_words.push_back(variant);
                 variant_of_.emplace(variant, word);
+                heard_.push_back({variant, i, "a sound-alike of the magic word `" + word + "`"});
                 if (!in_vocabulary(variant))
                     add(severity::warning, i, 0, "variant-not-in-vocabulary",
                         "the variant `" + variant + "` of the magic word `" + word +
@@ -384,6 +397,7 @@ private:
                 if (contains(entry_words, exit_word) || !in_vocabulary(exit_word)) continue;
                 entry_words.push_back(exit_word);
                 exit_words_.push_back(exit_word);
+                heard_.push_back({exit_word, i, "an exit word of the wake-up rule"});
             }
             if (stabilizer && exit_words_.empty() && i == header + 1)
                 add(severity::warning, header, 0, "stabiliser-off",
@@ -516,7 +530,10 @@ private:
             }
             known = extension_errors_.emplace(word.text, problem).first;
         }
-        if (!known->second) return;
+        if (!known->second) {
+            check_extension_tokens(index, word, command);
+            return;
+        }
         const failure& stop = *known->second;
         std::string text = "extension `" + word.text + "` (command " + std::to_string(command) + "): ";
         if (stop.status() == code::numbers_not_in_vocabulary) {
@@ -529,12 +546,29 @@ private:
                         missing.push_back(token);
             } catch (const failure&) {
             }
-            text += "its file uses " + quoted_alternatives(missing, " and ") +
+            text += "its file uses " + some_of(missing) +
                     (missing.size() == 1 ? ", which is" : ", which are") + " not in the vocabulary";
         } else {
             text += describe_failure(stop);
         }
         add(severity::error, index, word.offset, "extension-problem", text, command, stop.status());
+    }
+
+    // The tokens of an extension are words of the network: each needs a
+    // pronunciation. Reported at the extension's first use.
+    void check_extension_tokens(std::size_t index, const placed_word& word, unsigned command) {
+        if (!tokens_checked_.insert(word.text).second || lexicon() == nullptr) return;
+        const text_list* tokens = extensions_.tokens(word.text);
+        if (tokens == nullptr) return;
+        text_list silent;
+        for (const std::string& token : *tokens)
+            if (!grammar::has_grammar_operator(token) && !pronounceable(token) && !contains(silent, token))
+                silent.push_back(token);
+        if (silent.empty()) return;
+        add(severity::error, index, word.offset, "unpronounceable",
+            "extension `" + word.text + "` (command " + std::to_string(command) + "): the lexicon has no "
+            "pronunciation for " + some_of(silent),
+            command);
     }
 
     // The phrase lines of one command, word by word.
@@ -696,19 +730,43 @@ private:
         }
     }
 
+    // The words of the wake-up rule the grammar keeps (vocabulary words, less
+    // the variants a one-word command takes out) need a pronunciation.
+    void check_heard_words() {
+        text_list one_word_commands;
+        for (const configured_phrase& phrase : phrases_)
+            if (phrase.words.size() == 1) one_word_commands.push_back(phrase.words[0]);
+        for (const heard_word& heard : heard_) {
+            if (!in_vocabulary(heard.word)) continue;
+            if (variant_of_.count(heard.word) && contains(one_word_commands, heard.word)) continue;
+            if (pronounceable(heard.word) || lexicon() == nullptr) continue;
+            add(severity::error, heard.line, 0, "unpronounceable",
+                "`" + heard.word + "` (" + heard.what +
+                    ") is in the vocabulary, but the lexicon has no pronunciation for it");
+        }
+    }
+
     void check_unread_lines() {
         for (std::size_t i = 0; i < lines().size(); ++i) {
             if (used_[i]) continue;
-            add(severity::warning, i, 0, "outside-section",
-                "`" + shown(lines()[i]) + "` is outside any section and is ignored");
+            if (i > 0 && not_keys_.count(i - 1))
+                add(severity::warning, i, 0, "outside-section",
+                    "`" + shown(lines()[i]) + "` is a value without its key (line " + std::to_string(line_number(i - 1)) +
+                        " is not a key line) and is ignored");
+            else
+                add(severity::warning, i, 0, "outside-section",
+                    "`" + shown(lines()[i]) + "` is outside any section and is ignored");
         }
     }
 
     // ------------------------------------------------------------------
     // The whole compile into a scratch directory: whatever the checks above
     // did not foresee still shows as an error.
+    // With errors found already, only the grammar is made, for the one error
+    // it alone finds (more word numbers than the device has, error 23).
     void trial_compile() {
-        if (configuration_.settings_error) {
+        const bool found_errors = result_.errors() > 0;
+        if (configuration_.settings_error && !found_errors) {
             add_file(severity::error, "compiler", configuration_.settings_error->message(),
                      configuration_.settings_error->status());
             return;
@@ -725,9 +783,11 @@ private:
                                                      extensions, grammar_options, [](const diagnostics::warning&) {})
                                .grammar_text();
         } catch (const failure& stop) {
-            add_file(severity::error, "compiler", describe_failure(stop), stop.status());
+            if (!found_errors || stop.status() == code::too_many_words)
+                add_file(severity::error, "compiler", describe_failure(stop), stop.status());
             return;
         }
+        if (found_errors) return;
         static std::atomic<unsigned> counter{0};
         namespace fs = std::filesystem;
         std::error_code ignored;
@@ -778,6 +838,12 @@ private:
         }
     }
 
+    struct heard_word {
+        std::string word;
+        std::size_t line;  // index of the magic word's line
+        std::string what;
+    };
+
     struct configured_phrase {
         unsigned command;
         std::size_t line;  // index of the phrase line
@@ -794,10 +860,13 @@ private:
     grammar::extension_store extensions_;
     bool extension_list_broken_ = false;
     std::map<std::string, std::optional<failure>> extension_errors_;
+    std::unordered_set<std::string> tokens_checked_;
     std::vector<bool> used_;
+    std::unordered_set<std::size_t> not_keys_;  // lines that look like keys but are none
     text_list magic_words_;
     text_list exit_words_;
     std::map<std::string, std::string> variant_of_;  // variant -> its magic word
+    std::vector<heard_word> heard_;                  // the words of the wake-up rule, in order
     std::vector<configured_phrase> phrases_;
     std::unique_ptr<netcomp::compiler_context> lexicon_;
     bool lexicon_tried_ = false;

@@ -206,14 +206,14 @@ TEST(CheckAgreesWithTheCompiler, OnHandMadeBrokenConfigurations) {
     }
 }
 
-// The extension errors need kits of their own: a value word outside the
-// vocabulary (17), an extension named like a vocabulary word (16), no
-// extension list (21), an extension of more words than the device numbers
-// (23).
-TEST(CheckAgreesWithTheCompiler, OnBrokenExtensions) {
+// Errors that need kits of their own: a value word outside the vocabulary
+// (17), an extension named like a vocabulary word (16), no extension list
+// (21), an extension of more words than the device numbers (23), a missing
+// extension file (2), no lexicon (1).
+TEST(CheckAgreesWithTheCompiler, OnBrokenKits) {
     std::map<std::string, std::string> sources = check_test::small_kit(
         "HALLO\nHOLLO\nHULLA\nHELLO\nHALO\nKALLO\nBALLO\nWALLO\nMIRENTU\nLICHT\nAN\nBLAU\nZAHL\n",
-        "HALLO h a l o\nLICHT l a o\nAN a l\nBLAU h a o\n", "( BLAU | ROT )\n@END\nBLAU 1\nROT 2\n");
+        "HALLO h a l o\nLICHT l a o\nAN a l\nBLAU h a o\nKALLO h a l o\nBALLO h a l o\nWALLO h a l o\nMIRENTU h a l o\n", "( BLAU | ROT )\n@END\nBLAU 1\nROT 2\n");
     const std::string outside_kit = build_language_kit("outside", sources);
     sources["extensions.txt"] = "FARBE farbe\nZAHL zahl\n";
     sources["zahl.ext"] = "BLAU\n@END\nBLAU 1\n";
@@ -235,21 +235,40 @@ TEST(CheckAgreesWithTheCompiler, OnBrokenExtensions) {
 
     struct extension_case {
         std::string kit;
-        int status;
+        int status;  // 0: "Files missing", the compiler's status 1
     };
-    const std::vector<extension_case> cases = {{outside_kit, 17}, {named_kit, 16}, {listless_kit, 21}, {big_kit, 23}};
+    // A missing extension file (status 2), a kit without its lexicon
+    // ("Files missing", status 1).
+    const std::string fileless_kit = build_language_kit("fileless", sources);
+    std::filesystem::remove(fileless_kit + "farbe");
+    const std::string lexiconless_kit = fresh_directory("lexiconless") + "/";
+    copy_tree(sample_kit, lexiconless_kit);
+    std::filesystem::remove(lexiconless_kit + "LNG-12.bin");
+    const std::vector<extension_case> cases = {{outside_kit, 17}, {named_kit, 16},   {listless_kit, 21},
+                                               {big_kit, 23},     {fileless_kit, 2}, {lexiconless_kit, 0}};
     const std::string work = fresh_directory("extensions");
     const std::string config_path = work + "/device.cfg";
-    write_file(config_path, "__MAGIC WORD:\nHALLO\n__COMMAND1:\nLICHT FARBE\n");
     for (const extension_case& c : cases) {
-        EXPECT_EQ(compiler_status(c.kit, config_path, work + "/card"), c.status) << c.kit;
+        write_file(config_path, c.status == 0 ? "__MAGIC WORD:\nHAUSGEIST\n__COMMAND1:\nLICHT AN\n"
+                                              : "__MAGIC WORD:\nHALLO\n__COMMAND1:\nLICHT FARBE\n");
+        EXPECT_EQ(compiler_status(c.kit, config_path, work + "/card"), c.status == 0 ? 1 : c.status) << c.kit;
         const check::report report = check::check_configuration_file(c.kit, config_path);
+        ASSERT_GE(report.errors(), 1u) << c.kit << "\n" << check_test::listing(report);
+        // The big kit's lexicon does not pronounce its 300 words either.
+        if (c.status == 23) {
+            EXPECT_TRUE(check_test::has_finding(report, "compiler", check::severity::error));
+            continue;
+        }
         ASSERT_EQ(report.errors(), 1u) << c.kit << "\n" << check_test::listing(report);
+        if (c.status == 0) {
+            EXPECT_EQ(report.findings[0].id, "lexicon-missing");
+            continue;
+        }
         EXPECT_EQ(report.findings[0].code, c.status) << check_test::listing(report);
-        if (c.status == 23) continue;  // found by the trial compile: about the file as a whole
         EXPECT_EQ(report.findings[0].line, 4u);
         EXPECT_EQ(report.findings[0].column, 7u);
     }
+    write_file(config_path, "__MAGIC WORD:\nHALLO\n__COMMAND1:\nLICHT FARBE\n");
     const check::report outside = check::check_configuration_file(outside_kit, config_path);
     EXPECT_EQ(outside.findings[0].text, "extension `FARBE` (command 1): its file uses `ROT`, which is not in the vocabulary");
 }

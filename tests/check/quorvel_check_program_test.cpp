@@ -43,7 +43,7 @@ TEST(QuorvelCheck, ShowsEveryProblemWithItsPlace) {
     EXPECT_EQ(run.out,
               "home.cfg:1:1: warning: `NOISE:` is not a key (a key begins with two underscores and ends with a colon): "
               "the compiler reads it as plain text; did you mean `__NOISE:`?\n"
-              "home.cfg:2:1: warning: `LOUD` is outside any section and is ignored\n"
+              "home.cfg:2:1: warning: `LOUD` is a value without its key (line 1 is not a key line) and is ignored\n"
               "home.cfg:5:13: warning: `LICHT AN` after `__COMMAND1:` is ignored: the phrase must stand alone on the "
               "next line, so command 1 has no phrase\n"
               "home.cfg:7:1: error: `KINOMODUS` (command 2) is not in the vocabulary\n"
