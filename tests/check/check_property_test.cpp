@@ -141,17 +141,30 @@ TEST(CheckAgreesWithTheCompiler, OnRandomConfigurationsOfTheSampleKit) {
     const std::string work = fresh_directory("random");
     const std::string config_path = work + "/device.cfg";
     configuration_maker maker(20261213);
+    std::mt19937 random(1213);
     int rejected = 0;
     constexpr int runs = 300;
     for (int run = 0; run < runs; ++run) {
         const std::string text = maker.make();
         write_file(config_path, text);
-        const int status = compiler_status(sample_kit, config_path, work + "/card");
-        const check::report report = check::check_configuration_file(sample_kit, config_path);
+        // The compiler's options that change what it accepts, now and then.
+        check::check_options options;
+        std::vector<std::string> arguments;
+        switch (random() % 6) {
+        case 0:
+            options.fuzzy_level = static_cast<int>(random() % 8);
+            arguments = {"-z", std::to_string(options.fuzzy_level)};
+            break;
+        case 1: options.optimizer_off = true; arguments = {"-o"}; break;
+        case 2: options.statedetection_on = false; arguments = {"-n"}; break;
+        default: break;
+        }
+        const int status = compiler_status(sample_kit, config_path, work + "/card", arguments);
+        const check::report report = check::check_configuration_file(sample_kit, config_path, options);
         rejected += status != 0;
         EXPECT_EQ(report.errors() > 0, status != 0)
-            << "run " << run << ", compiler status " << status << "\n--- configuration\n" << text
-            << "--- check\n" << check_test::listing(report);
+            << "run " << run << ", compiler status " << status << ", options " << arguments.size()
+            << "\n--- configuration\n" << text << "--- check\n" << check_test::listing(report);
     }
     // Both kinds are well represented.
     EXPECT_GT(rejected, runs / 5);
