@@ -1,9 +1,9 @@
 // DOT writers and the SVG rendering through dot.
 #include "inspect/graph.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
-#include <tuple>
 
 #include "platform/child_process.h"
 
@@ -48,13 +48,26 @@ std::string word_network_dot(const card& decoded, const word_network& network) {
             out << " [shape=doublecircle]";
         out << ";\n";
     }
-    // One arc per (from, to, word), however many pronunciations it has.
-    std::map<std::tuple<std::size_t, std::size_t, std::string>, bool> drawn;
+    // One arc per pair of junctions, labelled with its words (each word once,
+    // however many pronunciations it has); a long list is cut short, so that
+    // an extension of many words stays one readable arc.
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::string>> words;
     for (const auto& arc : network.arcs) {
         if (arc.silence) continue;
+        auto& list = words[{arc.from, arc.to}];
         std::string word = base_word(decoded.words[arc.word]);
-        if (!drawn.emplace(std::make_tuple(arc.from, arc.to, word), true).second) continue;
-        out << "  j" << arc.from << " -> j" << arc.to << " [label=" << quoted(word) << "];\n";
+        if (std::find(list.begin(), list.end(), word) == list.end()) list.push_back(word);
+    }
+    // The network lists a node's newest arc first: reversed, the words stand
+    // in the order of the grammar.
+    constexpr std::size_t all_shown = 6, shown_words = 4;
+    for (auto& [ends, list] : words) {
+        std::reverse(list.begin(), list.end());
+        std::string label;
+        const std::size_t shown = list.size() <= all_shown ? list.size() : shown_words;
+        for (std::size_t i = 0; i < shown; ++i) label += (i ? "\n" : "") + list[i];
+        if (shown < list.size()) label += "\n... (" + std::to_string(list.size()) + " words)";
+        out << "  j" << ends.first << " -> j" << ends.second << " [label=" << quoted(label) << "];\n";
     }
     out << "}\n";
     return out.str();

@@ -9,8 +9,11 @@
 
 namespace inspect {
 
-// The word network: one node per junction (the start, the ends of the
-// sentence double-circled), one arc per word; silence is left out.
+// The word network: one node per junction (the start filled, the points
+// where a sentence may end double-circled), one arc per pair of junctions
+// labelled with its words in grammar order (more than six: the first four and
+// their number);
+// silence is left out.
 std::string word_network_dot(const card& decoded, const word_network& network);
 
 // The phone-level network: one node per entry, labelled with its triphone
