@@ -200,7 +200,7 @@ nlohmann::json to_json(const phrase_verdict& verdict) {
             for (const auto& match : verdict.slots) {
                 nlohmann::json values = nlohmann::json::array();
                 for (const auto& value : match.extensions) {
-                    nlohmann::json v{{"word_number", value.place}, {"extension", value.extension}, {"word", value.word}};
+                    nlohmann::json v{{"place", value.place}, {"extension", value.extension}, {"word", value.word}};
                     v["value"] = value.value ? nlohmann::json(*value.value) : nlohmann::json(nullptr);
                     values.push_back(v);
                 }

@@ -94,8 +94,8 @@ TEST(QuorvelAccept, PhrasesAndStatus) {
               "MIRENTU: accepted by the network, but it is no command slot's phrase\n");
     EXPECT_EQ(some.err, "");
 
-    // One phrase a line on standard input, in this process.
-    std::istringstream in("radio lauter\nradio\n");
+    // One phrase a line on standard input (a blank line is none), in this process.
+    std::istringstream in("radio lauter\n\nradio\n");
     std::ostringstream out, err;
     quorvel::streams io{in, out, err};
     EXPECT_EQ(quorvel::run({"accept", dir + "/SD", "--json"}, io), 0);

@@ -16,8 +16,9 @@ int accept_main(const arguments& args, streams& io) {
         "the magic word, accepted as command slot N (with the extension values the\n"
         "device reports), accepted but no command slot's phrase, or rejected at word K\n"
         "with the words that could stand there. Without PHRASE, one phrase a line is\n"
-        "read from standard input. Letters may be small; ae, oe, ue, ss may be written\n"
-        "as umlauts. Status 0 when every phrase is accepted, 1 when one is rejected."};
+        "read from standard input (blank lines skipped). Letters may be small, and\n"
+        "AE, OE, UE, SS may be written as ä, ö, ü, ß. Status 0 when every phrase is\n"
+        "accepted, 1 when one is rejected."};
     po::options_description options("Options");
     options.add_options()("json", "the answers as JSON")("card", po::value<std::string>()->required(),
                                                            "the card directory")(
@@ -41,7 +42,9 @@ int accept_main(const arguments& args, streams& io) {
     if (values.count("phrase")) {
         phrases = values["phrase"].as<std::vector<std::string>>();
     } else {
-        for (std::string line; std::getline(io.in, line);) phrases.push_back(line);
+        // Blank lines of a phrase file are no phrases.
+        for (std::string line; std::getline(io.in, line);)
+            if (!inspect::split_phrase(line).empty()) phrases.push_back(line);
     }
     const bool json = values.count("json") != 0;
     nlohmann::json answers = nlohmann::json::array();
