@@ -287,9 +287,9 @@ card_error::card_error(std::string file, const std::string& what)
     : std::runtime_error(file.empty() ? what : file + ": " + what), file_(std::move(file)) {}
 
 std::optional<std::uint16_t> card::word_index(const std::string& text) const {
-    for (std::size_t i = words.size(); i-- > 0;)
-        if (words[i] == text) return static_cast<std::uint16_t>(i);
-    return std::nullopt;
+    auto found = lines.find(text);
+    if (found == lines.end()) return std::nullopt;
+    return found->second;
 }
 
 std::string card::word_text(std::uint32_t index) const {
@@ -316,6 +316,8 @@ card decode_card(const card_bytes& files) {
     if (decoded.words.size() > device_word_limit)
         throw card_error(formats::word_list_card_file, "has " + std::to_string(decoded.words.size()) +
                                                            " words, more than the device can number");
+    for (std::size_t i = 0; i < decoded.words.size(); ++i)
+        decoded.lines[decoded.words[i]] = static_cast<std::uint16_t>(i);
     decoded.little_endian = decode_byte_order(files);
     decoded.net = decode_network(required_file(files, formats::network_file), decoded.little_endian,
                                  decoded.words.size());

@@ -103,6 +103,7 @@ struct card {
     std::string directory;
     bool little_endian = true;               // byte order of the network files
     std::vector<std::string> words;          // boot5502.bin, in line order
+    std::map<std::string, std::uint16_t> lines;  // word -> its last line
     network net;
     std::vector<std::uint16_t> centre_phones;  // boot5503.bin (empty when missing)
     command_table table;

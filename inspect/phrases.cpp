@@ -60,7 +60,9 @@ std::optional<slot_match> match_extension_slot(const card& decoded, const comman
 }  // namespace
 
 inspected_card::inspected_card(card c)
-    : decoded(std::move(c)), network(build_word_network(decoded)), automaton(network, decoded) {}
+    : decoded(std::move(c)), network(build_word_network(decoded)), automaton(network, decoded) {
+    for (const std::string& word : decoded.words) spoken_words.insert(base_word(word));
+}
 
 std::vector<slot_match> match_slots(const card& decoded, const std::vector<std::string>& words) {
     std::vector<std::optional<std::uint16_t>> indices;
@@ -97,9 +99,7 @@ phrase_verdict test_words(const inspected_card& card, const std::vector<std::str
         if (!next || !automaton.live(*next)) {
             verdict.kind = verdict_kind::rejected;
             verdict.rejected_at = k + 1;
-            const auto& list = card.decoded.words;
-            verdict.unknown_word = std::none_of(list.begin(), list.end(),
-                                                [&](const std::string& w) { return base_word(w) == words[k]; });
+            verdict.unknown_word = card.spoken_words.count(words[k]) == 0;
             expect(state);
             return verdict;
         }

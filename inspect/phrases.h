@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct inspected_card {
     card decoded;
     word_network network;
     word_automaton automaton;
+    std::set<std::string> spoken_words;  // the words as said: variants read as their word
 
     explicit inspected_card(card c);
 };
