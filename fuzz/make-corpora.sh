@@ -158,6 +158,16 @@ rm -rf "$card"
 add fuzz_word_index "$card/boot5502.bin"
 add fuzz_word_index "$kits/sample/LNG-41.bin"
 
+# Card files: the sample card's own files (the target lays them over the same
+# card, so these seed the mutations of each file), and a card without its
+# switch file.
+for file in boot5501.bin boot5502.bin boot5503.bin boot5516.bin boot5521.bin boot5500.bin; do
+    frame "$file" "$card/$file" >"$framed/card.$file"
+    add fuzz_card "$framed/card.$file"
+done
+frame -boot5516.bin "" >"$framed/card.no-switches"
+add fuzz_card "$framed/card.no-switches"
+
 for target in $(cat "$build/fuzz-targets.txt"); do
     printf '%-22s %3d seeds\n' "$target" "$(find "$corpus/$target" -type f 2>/dev/null | wc -l)"
 done
