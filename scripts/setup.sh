@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ libboost-dev libboost-program-options-dev libgtest-dev googletest
-          nlohmann-json3-dev graphviz)
+          nlohmann-json3-dev graphviz pkg-config libcpp-httplib-dev)
 if (($# > 0)); then packages=("$@"); fi
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -22,6 +22,9 @@ const subcommand subcommands[] = {
     {"accept", accept_main, "whether a card accepts phrases, and as which slot"},
     {"phrases", phrases_main, "the word sequences a card accepts"},
     {"graph", graph_main, "the word or phone network as a picture (DOT, SVG)"},
+#ifdef QV_WITH_STUDIO
+    {"studio", studio_main, "a web page to configure, check, try and write a card"},
+#endif
 };
 
 void print_usage(std::ostream& out) {
@@ -30,7 +33,8 @@ void print_usage(std::ostream& out) {
            "       quorvel --help | --version\n"
            "\n"
            "Checks voice-control configurations and inspects cards without the device.\n"
-           "It reads configurations, language directories and cards; it never writes a card.\n"
+           "It reads configurations, language directories and cards; only the studio\n"
+           "writes a card, when its page is told to.\n"
            "\n"
            "Subcommands:\n";
     for (const subcommand& command : subcommands) {

@@ -33,6 +33,8 @@ int show_main(const arguments& args, streams& io);
 int accept_main(const arguments& args, streams& io);
 int phrases_main(const arguments& args, streams& io);
 int graph_main(const arguments& args, streams& io);
+// The web configurator (built where cpp-httplib is available).
+int studio_main(const arguments& args, streams& io);
 
 // The whole program: argv[1] names the subcommand.
 int run(const arguments& args, streams& io);
