@@ -48,9 +48,13 @@ def card_files(directory):
 
 
 def start_studio(args, config, card):
+    # Started in the work directory with paths relative to it, as a user
+    # would, so the page (and its pictures) show short names.
+    kit = os.path.relpath(args.kit, args.work) + "/"
     process = subprocess.Popen(
-        [args.quorvel, "studio", "-d", args.kit, "-c", config, "-s", card, "--port", "0"],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        [os.path.abspath(args.quorvel), "studio", "-d", kit, "-c", os.path.basename(config),
+         "-s", os.path.basename(card), "--port", "0"],
+        cwd=args.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     deadline = time.time() + 20
     while time.time() < deadline:
         line = process.stdout.readline()
@@ -118,7 +122,10 @@ def main():
             os.makedirs(args.screenshots, exist_ok=True)
             target = os.path.join(args.screenshots, "studio-" + name + ".png")
             if element_id:
-                page.find_element(By.ID, element_id).screenshot(target)
+                shown = page.find_element(By.ID, element_id)
+                page.execute_script("arguments[0].scrollIntoView({block: 'start'});", shown)
+                time.sleep(0.2)
+                shown.screenshot(target)
             else:
                 page.save_screenshot(target)
 
@@ -133,7 +140,6 @@ def main():
         findings = page.find_element(By.ID, "findings-13")
         wait.until(lambda d: "error" in findings.text)
         assert "ROLLLAEDEN" in findings.text, findings.text
-        page.execute_script("arguments[0].scrollIntoView({block: 'center'});", slot)
         shoot("commands", "commands")
         suggestion = wait.until(lambda d: d.find_element(
             By.XPATH, "//div[@id='findings-13']//button[@class='suggestion' and text()='ROLLLAEDEN']"))
@@ -164,8 +170,9 @@ def main():
         shoot("try-it", "try")
         if args.screenshots:
             page.find_element(By.ID, "network-button").click()
-            wait.until(lambda d: d.find_elements(By.ID, "network-image") or "dot" in d.find_element(By.ID, "network-picture").text)
-            time.sleep(0.5)
+            wait.until(lambda d: d.execute_script(
+                "const i = document.getElementById('network-image'); return i !== null && i.complete;")
+                or "dot" in d.find_element(By.ID, "network-picture").text)
             shoot("network", "network")
             shoot("write-card", "card")
         failed = False
