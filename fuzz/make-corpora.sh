@@ -64,7 +64,9 @@ for cfg in "${configs[@]}"; do
     add fuzz_config "$cfg"
     add fuzz_run "$cfg"
     add fuzz_check "$cfg"
+    add fuzz_studio "$cfg"
 done
+add fuzz_studio fuzz/seeds/studio/edit.json
 
 # Grammar texts the front end makes of the configurations (with and without
 # the optimizer and the end-state stabilisation).
