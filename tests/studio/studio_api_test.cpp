@@ -345,3 +345,33 @@ TEST(StudioSecurity, TokensHostsOriginsAndCookies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuorvelStudioProgram, UsageAndUnreadableLanguageDirectories) {
+    const program_result help = run_program(QV_QUORVEL, {"studio", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: quorvel studio -d LANGUAGE_DIR", 0), 0u) << help.out;
+    const program_result listed = run_program(QV_QUORVEL, {"--help"});
+    EXPECT_NE(listed.out.find("  studio    a web page to configure, check, try and write a card\n"), std::string::npos);
+
+    const std::string empty = fresh_directory("empty");
+    struct usage_case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<usage_case> cases = {
+        {{"studio"}, "quorvel studio: -d LANGUAGE_DIR is needed\n"},
+        {{"studio", "-d", sample_kit, "--port", "70000"}, "quorvel studio: --port must be from 0 to 65535\n"},
+        {{"studio", "-d", empty}, "quorvel studio: " + empty + ": not a usable language directory ("},
+        {{"studio", "-d", sample_kit, "--listen", "203.0.113.7"}, "quorvel studio: cannot listen on 203.0.113.7 port 0\n"},
+    };
+    for (const usage_case& c : cases) {
+        const program_result result = run_program(QV_QUORVEL, c.args);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+}  // namespace

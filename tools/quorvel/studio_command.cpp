@@ -85,7 +85,10 @@ int studio_main(const arguments& args, streams& io) {
     stop_requested = false;
     std::signal(SIGINT, request_stop);
     std::signal(SIGTERM, request_stop);
-    std::thread serving([&] { server->run(); });
+    std::thread serving([&] {
+        server->run();
+        stop_requested = true;  // the server ended by itself
+    });
     while (!stop_requested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server->stop();
     serving.join();
