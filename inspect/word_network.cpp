@@ -12,7 +12,11 @@ namespace {
 
 // Bounds for hostile cards: arcs of the junction graph. A compiled network
 // has about one arc per word of its grammar.
-constexpr std::size_t max_arcs = 4'000'000;
+constexpr std::size_t max_arcs = 1'000'000;
+// Junctions in all states of the automaton together.
+constexpr std::size_t max_state_junctions = 4'000'000;
+// Arcs looked at while the automaton is made.
+constexpr std::size_t max_arcs_followed = 40'000'000;
 
 bool is_silence(const std::string& word) { return word.compare(0, 4, "_SIL") == 0; }
 
@@ -152,14 +156,17 @@ word_automaton::word_automaton(const word_network& network, const card& decoded,
     std::vector<std::string> labels(decoded.words.size());
     for (std::size_t w = 0; w < labels.size(); ++w) labels[w] = base_word(decoded.words[w]);
 
-    // Junctions reached through silence only, the set sorted.
+    // Junctions reached through silence only, the set sorted. The marks are
+    // stamped with the call's number, so no call clears them.
+    std::vector<std::size_t> seen(network.junction_count, 0);
+    std::size_t stamp = 0;
     auto closure = [&](std::vector<std::size_t> set) {
-        std::vector<bool> seen(network.junction_count, false);
-        for (std::size_t j : set) seen[j] = true;
+        ++stamp;
+        for (std::size_t j : set) seen[j] = stamp;
         for (std::size_t i = 0; i < set.size(); ++i)
             for (const auto* a : out[set[i]])
-                if (a->silence && !seen[a->to]) {
-                    seen[a->to] = true;
+                if (a->silence && seen[a->to] != stamp) {
+                    seen[a->to] = stamp;
                     set.push_back(a->to);
                 }
         std::sort(set.begin(), set.end());
@@ -167,23 +174,29 @@ word_automaton::word_automaton(const word_network& network, const card& decoded,
     };
 
     std::map<std::vector<std::size_t>, std::size_t> numbers;
-    std::vector<std::vector<std::size_t>> sets;
+    std::vector<const std::vector<std::size_t>*> sets;
+    std::size_t junctions_in_states = 0;
     auto number = [&](std::vector<std::size_t> set) {
         auto [it, added] = numbers.try_emplace(std::move(set), sets.size());
         if (added) {
-            if (sets.size() >= max_states)
+            junctions_in_states += it->first.size();
+            if (sets.size() >= max_states || junctions_in_states > max_state_junctions)
                 throw card_error(formats::network_file, "has a word network too large to follow");
-            sets.push_back(it->first);
+            sets.push_back(&it->first);
             states_.emplace_back();
         }
         return it->second;
     };
     number(closure({network.start}));
+    std::size_t arcs_followed = 0;
     for (std::size_t s = 0; s < sets.size(); ++s) {
         std::map<std::string, std::vector<std::size_t>> moves;
         bool accepting = false;
-        for (std::size_t j : sets[s]) {
+        for (std::size_t j : *sets[s]) {
             accepting = accepting || network.final[j];
+            arcs_followed += out[j].size();
+            if (arcs_followed > max_arcs_followed)
+                throw card_error(formats::network_file, "has a word network too large to follow");
             for (const auto* a : out[j])
                 if (!a->silence) moves[labels[a->word]].push_back(a->to);
         }

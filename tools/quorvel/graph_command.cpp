@@ -65,7 +65,8 @@ int graph_main(const arguments& args, streams& io) {
         if (compiled.status != 0) {
             io.err << compiled.output << "quorvel graph: the configuration does not compile (status "
                    << compiled.status << "); quorvel check shows why\n";
-            return status_problem;
+            // Status 2 of the compiler: an input file is missing.
+            return compiled.status == 2 ? status_usage : status_problem;
         }
     } else {
         directory = values["card"].as<std::string>();
