@@ -198,6 +198,7 @@ void config_text::set_magic_words(const std::vector<std::string>& words) {
     const auto all = sections();
     const section* s = find(all, config::magic_word_key);
     if (!s) {
+        if (words.empty()) return;
         std::vector<std::string> added = {config::magic_word_key};
         added.insert(added.end(), words.begin(), words.end());
         insert_lines(insertion_point_before_commands(), added);

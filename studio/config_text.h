@@ -35,7 +35,8 @@ public:
     // after the key line when the key has none, the section added when the
     // key is missing.
     void set_setting(const std::string& key, const std::string& value);
-    // The magic-word block's lines (one or two words).
+    // The magic-word block's lines (one or two words; none empties the
+    // block, and adds no section when there is none).
     void set_magic_words(const std::vector<std::string>& words);
     // The command's first phrase line; an empty phrase removes the
     // section's key and phrase lines (comments stay).

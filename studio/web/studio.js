@@ -163,10 +163,10 @@ function renderSettingsValues() {
 // ---- Magic word and fuzzy level.
 
 function renderMagic() {
-  for (const [id, withNone] of [["magic-1", false], ["magic-2", true]]) {
+  for (const [id, none] of [["magic-1", "— choose —"], ["magic-2", "— none —"]]) {
     const select = $(id);
     select.replaceChildren();
-    if (withNone) select.append(element("option", { value: "" }, "— none —"));
+    select.append(element("option", { value: "" }, none));
     for (const entry of state.kit.magic_words) select.append(element("option", { value: entry.word }, entry.word));
     select.addEventListener("change", () => {
       const words = [$("magic-1").value, $("magic-2").value].filter((word) => word !== "");
@@ -191,7 +191,7 @@ function renderMagicValues() {
   for (const [id, value] of [["magic-1", first], ["magic-2", second]]) {
     const select = $(id);
     ensureOption(select, value ? value.toUpperCase() : value);
-    if (document.activeElement !== select) select.value = value ? value.toUpperCase() : (id === "magic-2" ? "" : select.value);
+    if (document.activeElement !== select) select.value = value ? value.toUpperCase() : "";
   }
   renderVariants();
 }
@@ -399,7 +399,9 @@ async function start() {
   on("save-button", save);
   on("write-button", writeCard);
   on("zip-button", downloadZip);
-  on("reload-button", reload);
+  on("reload-button", async () => {
+    if (confirm("Read the configuration file again? Changes not saved are lost.")) await reload();
+  });
   await reload();
   document.body.dataset.ready = "yes";
 }

@@ -105,6 +105,11 @@ TEST(ConfigText, EmptyingASlotRemovesItsSectionButNotTheComments) {
     studio::config_text two("__MAGIC WORD:\nHAUSGEIST\nLUMINA\n__COMMAND1:\nX\n");
     two.set_magic_words({"QUORVEL"});
     EXPECT_EQ(two.text(), "__MAGIC WORD:\nQUORVEL\n__COMMAND1:\nX\n");
+    two.set_magic_words({});
+    EXPECT_EQ(two.text(), "__MAGIC WORD:\n__COMMAND1:\nX\n");
+    studio::config_text none("__COMMAND1:\nX\n");
+    none.set_magic_words({});
+    EXPECT_EQ(none.text(), "__COMMAND1:\nX\n");
 }
 
 TEST(ConfigText, ReplacesAWordAtItsPlaceAndNamesTheSectionOfALine) {
