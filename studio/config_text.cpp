@@ -163,15 +163,23 @@ std::size_t config_text::insertion_point_before_commands() const {
     return lines_.size();
 }
 
+std::size_t config_text::end_of(const section& s) { return (s.values.empty() ? s.key_line : s.values.back()) + 1; }
+
+// The first value line replaced (its indentation kept), or one inserted
+// after the key line.
+void config_text::set_first_value(const section& s, const std::string& value) {
+    if (s.values.empty()) {
+        insert_lines(s.key_line + 1, {value});
+        return;
+    }
+    std::string& line = lines_[s.values[0]].content;
+    line = indentation(line) + value;
+}
+
 void config_text::set_setting(const std::string& key, const std::string& value) {
     const auto all = sections();
     if (const section* s = find(all, key)) {
-        if (!s->values.empty()) {
-            auto& line = lines_[s->values[0]].content;
-            line = indentation(line) + value;
-        } else {
-            insert_lines(s->key_line + 1, {value});
-        }
+        set_first_value(*s, value);
         return;
     }
     // After the last setting present, else before the magic word (and the
@@ -180,7 +188,7 @@ void config_text::set_setting(const std::string& key, const std::string& value) 
     bool placed = false;
     for (const section& other : all) {
         if (!is_setting_key(other.key)) continue;
-        at = (other.values.empty() ? other.key_line : other.values.back()) + 1;
+        at = end_of(other);
         placed = true;
     }
     if (!placed) {
@@ -210,8 +218,7 @@ void config_text::set_magic_words(const std::vector<std::string>& words) {
         line = indentation(line) + words[i];
     }
     if (words.size() > kept) {
-        const std::size_t after = (s->values.empty() ? s->key_line : s->values.back()) + 1;
-        insert_lines(after, std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(kept), words.end()));
+        insert_lines(end_of(*s), std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(kept), words.end()));
     }
     for (std::size_t i = s->values.size(); i > kept; --i)
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(s->values[i - 1]));
@@ -230,12 +237,7 @@ void config_text::set_command(unsigned slot, const std::string& phrase) {
         return;
     }
     if (s) {
-        if (!s->values.empty()) {
-            auto& line = lines_[s->values[0]].content;
-            line = indentation(line) + phrase;
-        } else {
-            insert_lines(s->key_line + 1, {phrase});
-        }
+        set_first_value(*s, phrase);
         return;
     }
     // After the section of the nearest smaller slot, else before the nearest
@@ -250,7 +252,7 @@ void config_text::set_command(unsigned slot, const std::string& phrase) {
     }
     std::size_t at = lines_.size();
     if (before) {
-        at = (before->values.empty() ? before->key_line : before->values.back()) + 1;
+        at = end_of(*before);
     } else if (after) {
         at = after->key_line;
         while (at > 0 && is_comment(lines_[at - 1].content)) --at;

@@ -63,6 +63,9 @@ private:
     std::vector<section> sections() const;
     const section* find(const std::vector<section>& all, const std::string& key) const;
     void insert_lines(std::size_t at, const std::vector<std::string>& contents);
+    // The line after the section's last line.
+    static std::size_t end_of(const section& s);
+    void set_first_value(const section& s, const std::string& value);
     std::size_t insertion_point_before_commands() const;
     std::string line_end() const;
 
