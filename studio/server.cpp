@@ -105,6 +105,8 @@ struct server::state {
             page_headers(response);
             response.set_content(web_studio_js, "text/javascript; charset=utf-8");
         });
+        // No icon: an empty answer instead of a 404 in the browser's console.
+        http.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
         http.Get("/api/kit", [this](const httplib::Request& request, httplib::Response& response) {
             serve_api("kit", request, response);
         });

@@ -304,7 +304,7 @@ async function listPhrases() {
   };
   add("Magic word", answer.magic_word);
   for (const slot of answer.slots) add("Slot " + slot.slot, slot.phrases);
-  if (answer.other.length) add("Accepted, but no slot", answer.other);
+  if (answer.other.length) add("Accepted by the network, but no command slot's phrase", answer.other);
   box.append(element("p", { class: "hint" }, answer.endless ? "The network loops: endless phrases." :
       answer.count + " phrases in all" + (answer.complete ? "." : "; the first " + answer.listed + " are listed.")));
 }
