@@ -20,6 +20,7 @@
 #include "check/spelling.h"
 #include "config/config_file.h"
 #include "config/line_list.h"
+#include "device/device_image.h"
 #include "diagnostics/diagnostics.h"
 #include "formats/scramble.h"
 #include "formats/text_limits.h"
@@ -777,11 +778,10 @@ private:
         grammar_options.statedetection_on = options_.statedetection_on;
         grammar_options.stabilizer_on = options_.statedetection_on;
         grammar::extension_store extensions(language_dir_);
-        std::string grammar_text;
+        grammar::grammar_result grammar;
         try {
-            grammar_text = grammar::generate_grammar(configuration_, vocabulary_.words, vocabulary_.magic_word_table,
-                                                     extensions, grammar_options, [](const diagnostics::warning&) {})
-                               .grammar_text();
+            grammar = grammar::generate_grammar(configuration_, vocabulary_.words, vocabulary_.magic_word_table,
+                                                extensions, grammar_options, [](const diagnostics::warning&) {});
         } catch (const failure& stop) {
             if (!found_errors || stop.status() == code::too_many_words)
                 add_file(severity::error, "compiler", describe_failure(stop), stop.status());
@@ -800,11 +800,12 @@ private:
                      "the trial compile was skipped: no scratch directory (" + ignored.message() + ")");
             return;
         }
-        const netcomp::network_result network =
-            netcomp::compile_network(grammar_text, language_dir_, netcomp::network_options{}, scratch.string());
+        const netcomp::network_result network = netcomp::compile_network(
+            grammar.grammar_text(), language_dir_, netcomp::network_options{}, scratch.string());
         switch (network.status) {
         case netcomp::network_status::ok:
             check_file_sizes(scratch);
+            write_card(scratch.string() + "/", grammar, extensions, network.word_list);
             break;
         case netcomp::network_status::files_missing:
             add_file(severity::error, "compiler",
@@ -821,6 +822,24 @@ private:
             break;
         }
         fs::remove_all(scratch, ignored);
+    }
+
+    // The rest of the card, as a run writes it after the network: the
+    // command and settings table and the copies of the language files.
+    void write_card(const std::string& directory, const grammar::grammar_result& grammar,
+                    const grammar::extension_store& extensions, const std::vector<std::string>& word_list) {
+        const device::card_paths card = device::card_paths::direct(directory);
+        try {
+            device::write_command_table(card, {grammar.entry_words, vocabulary_.magic_word_table, grammar.word_ids,
+                                               device::make_word_index(word_list), grammar.phrase_ids,
+                                               grammar.magic_words, extensions, configuration_,
+                                               options_.fuzzy_level});
+            device::write_sd_card_files(language_dir_, card,
+                                        {options_.fuzzy_level, configuration_.checked_settings().listing,
+                                         grammar.recognition_listing});
+        } catch (const failure& stop) {
+            add_file(severity::error, "compiler", describe_failure(stop), stop.status());
+        }
     }
 
     // Warns when a network file of the card comes near the 65536 words its
