@@ -127,6 +127,12 @@ public:
 private:
     const text_list& lines() const { return configuration_.lines; }
 
+    finding& record(finding found) {
+        if (found.level == severity::error) ++errors_;
+        result_.findings.push_back(std::move(found));
+        return result_.findings.back();
+    }
+
     finding& add(severity level, std::size_t line_index, std::size_t offset, std::string id, std::string text,
                  unsigned command = 0, int compiler_code = 0) {
         finding found;
@@ -140,8 +146,7 @@ private:
         found.text = std::move(text);
         found.command = command;
         found.code = compiler_code;
-        result_.findings.push_back(std::move(found));
-        return result_.findings.back();
+        return record(std::move(found));
     }
     // A finding about the file as a whole.
     finding& add_file(severity level, std::string id, std::string text, int compiler_code = 0) {
@@ -203,7 +208,7 @@ private:
                 found.id = "too-large";
                 found.text = problem.message;
             }
-            result_.findings.push_back(std::move(found));
+            record(std::move(found));
         }
     }
 
@@ -258,7 +263,9 @@ private:
         if (bare.size() < 3) return;
         for (const std::string& key : keys) {
             const std::string known = plain(key);
-            if (edit_distance(bare, known) <= (known.size() > 6 ? 2u : 1u)) {
+            const std::size_t reach = known.size() > 6 ? 2 : 1;
+            if (bare.size() > known.size() + reach || known.size() > bare.size() + reach) continue;
+            if (edit_distance(bare, known) <= reach) {
                 used_[index] = true;
                 not_keys_.insert(index);
                 finding& found = add(severity::warning, index, 0, "almost-key",
@@ -466,13 +473,20 @@ private:
         return found;
     }
 
-    // The closest vocabulary words and extensions, once per word.
+    // The closest vocabulary words and extensions, once per word, for the
+    // first few hundred different words (a file of thousands of unknown
+    // words gets its findings without suggestions rather than slowly).
     text_list word_suggestions(const std::string& word) {
+        constexpr std::size_t max_suggested_words = 500;
         auto known = suggestions_.find(word);
         if (known != suggestions_.end()) return known->second;
-        text_list candidates = vocabulary_.words;
-        candidates.insert(candidates.end(), extensions_.loaded_list().begin(), extensions_.loaded_list().end());
-        return suggestions_.emplace(word, closest_words(word, candidates)).first->second;
+        if (suggestions_.size() >= max_suggested_words) return {};
+        if (folded_candidates_.empty()) {
+            text_list candidates = vocabulary_.words;
+            candidates.insert(candidates.end(), extensions_.loaded_list().begin(), extensions_.loaded_list().end());
+            folded_candidates_ = fold_candidates(candidates);
+        }
+        return suggestions_.emplace(word, closest_words(word, folded_candidates_)).first->second;
     }
 
     // A word of a phrase that is neither a vocabulary word nor an extension.
@@ -575,7 +589,7 @@ private:
     // The phrase lines of one command, word by word.
     bool check_phrase(std::size_t index, unsigned command) {
         const std::string& phrase = lines()[index];
-        const std::size_t errors_before = result_.errors();
+        const std::size_t errors_before = errors_;
         std::size_t numbered = 0;
         bool too_long_reported = false;
         for (const placed_word& word : split_phrase(phrase)) {
@@ -618,7 +632,7 @@ private:
                 check_outside_word(index, word, command);
             }
         }
-        return result_.errors() > errors_before;
+        return errors_ > errors_before;
     }
 
     void check_commands() {
@@ -766,7 +780,7 @@ private:
     // With errors found already, only the grammar is made, for the one error
     // it alone finds (more word numbers than the device has, error 23).
     void trial_compile() {
-        const bool found_errors = result_.errors() > 0;
+        const bool found_errors = errors_ > 0;
         if (configuration_.settings_error && !found_errors) {
             add_file(severity::error, "compiler", configuration_.settings_error->message(),
                      configuration_.settings_error->status());
@@ -891,8 +905,10 @@ private:
     bool lexicon_tried_ = false;
     std::unordered_map<std::string, bool> pronounceable_;
     std::unordered_map<std::string, text_list> suggestions_;
+    std::vector<std::pair<std::string, std::string>> folded_candidates_;
     netcomp::compiler_context lexer_;  // only its grammar text and read position are used
     report result_;
+    std::size_t errors_ = 0;  // errors in result_ so far
 };
 
 }  // namespace
