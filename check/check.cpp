@@ -127,8 +127,16 @@ public:
 private:
     const text_list& lines() const { return configuration_.lines; }
 
+    // Keeps a finding, or only counts it once the limit is reached (then the
+    // returned scratch finding is what the caller completes, unseen).
     finding& record(finding found) {
-        if (found.level == severity::error) ++errors_;
+        const bool error = found.level == severity::error;
+        if (error) ++errors_;
+        if (options_.max_findings != 0 && result_.findings.size() >= options_.max_findings) {
+            ++(error ? result_.omitted_errors : result_.omitted_warnings);
+            omitted_ = std::move(found);
+            return omitted_;
+        }
         result_.findings.push_back(std::move(found));
         return result_.findings.back();
     }
@@ -908,17 +916,18 @@ private:
     std::vector<std::pair<std::string, std::string>> folded_candidates_;
     netcomp::compiler_context lexer_;  // only its grammar text and read position are used
     report result_;
-    std::size_t errors_ = 0;  // errors in result_ so far
+    std::size_t errors_ = 0;  // errors found so far, omitted ones included
+    finding omitted_;
 };
 
 }  // namespace
 
 std::size_t report::errors() const {
-    return static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(),
-                                                  [](const finding& f) { return f.level == severity::error; }));
+    return omitted_errors + static_cast<std::size_t>(std::count_if(
+                                findings.begin(), findings.end(), [](const finding& f) { return f.level == severity::error; }));
 }
 
-std::size_t report::warnings() const { return findings.size() - errors(); }
+std::size_t report::warnings() const { return findings.size() + omitted_errors + omitted_warnings - errors(); }
 
 report check_configuration(const std::string& language_dir, const std::string& config_name,
                            const std::string& config_bytes, const check_options& options) {

@@ -156,6 +156,20 @@ TEST(Findings, WarnAboutWhatTheCompilerSilentlyIgnoresOrChanges) {
     }
 }
 
+TEST(Findings, BeyondTheLimitAreCountedNotKept) {
+    check::check_options options;
+    options.max_findings = 2;
+    const check::report report = check::check_configuration(
+        sample_kit, "c.cfg", "__MAGIC WORD:\nHAUSGEIST\n__COMMAND1:\nA B C D E F G\nX\n", options);
+    // Kept: the first two made (the ignored last line X, the word A).
+    ASSERT_EQ(report.findings.size(), 2u);
+    EXPECT_EQ(report.findings[0].id, "unknown-word");
+    EXPECT_EQ(report.findings[1].id, "last-line-ignored");
+    EXPECT_EQ(report.omitted_errors, 6u);
+    EXPECT_EQ(report.omitted_warnings, 0u);
+    EXPECT_EQ(check::summary_line(report), "7 errors, 1 warning");
+}
+
 TEST(Findings, WarnWhenTheStabiliserIsSwitchedOff) {
     const std::map<std::string, std::string> sources =
         check_test::small_kit("HALLO\nLICHT\n", "HALLO h a l o\nLICHT l a o\n", "LICHT\n@END\nLICHT 1\n");
