@@ -70,6 +70,14 @@ TEST(SourceLines, AreTheCompilersLinesWithTheirPlaces) {
     EXPECT_EQ(joined.lines[0].at(0).column, 4u);
     EXPECT_EQ(joined.lines[0].at(8).line, 3u);  // "AN" on the next line
     EXPECT_EQ(joined.lines[0].at(8).column, 3u);
+    // A carriage return inside a line is dropped; the bytes after it keep
+    // their columns.
+    const check::source stray = check::read_source("ab\rcd\n", "f.cfg");
+    ASSERT_EQ(stray.lines.size(), 1u);
+    EXPECT_EQ(stray.lines[0].text, "ABCD");
+    EXPECT_EQ(stray.lines[0].at(1).column, 2u);
+    EXPECT_EQ(stray.lines[0].at(2).column, 4u);
+    EXPECT_EQ(stray.lines[0].at(99).column, 5u);  // beyond the end: the last byte
 }
 
 TEST(SourceLines, RecordTheBreaksTheCompilerStopsAtAndGoOn) {
