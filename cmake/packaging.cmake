@@ -13,13 +13,13 @@ if(WIN32)
 else()
     set(QV_DATA_DIR ${CMAKE_INSTALL_DATADIR}/quorvel)
     install(FILES ${CMAKE_SOURCE_DIR}/docs/man/quorvelcompiler.1 ${CMAKE_SOURCE_DIR}/docs/man/slotgen.1
-                  ${CMAKE_SOURCE_DIR}/docs/man/quorvel-langkit.1
+                  ${CMAKE_SOURCE_DIR}/docs/man/quorvel-langkit.1 ${CMAKE_SOURCE_DIR}/docs/man/quorvel.1
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES ${CMAKE_SOURCE_DIR}/docs/man/quorvelcompiler-config.5
                   ${CMAKE_SOURCE_DIR}/docs/man/quorvel-langkit-sources.5
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
     install(FILES ${CMAKE_SOURCE_DIR}/docs/completion/quorvelcompiler ${CMAKE_SOURCE_DIR}/docs/completion/slotgen
-                  ${CMAKE_SOURCE_DIR}/docs/completion/quorvel-langkit
+                  ${CMAKE_SOURCE_DIR}/docs/completion/quorvel-langkit ${CMAKE_SOURCE_DIR}/docs/completion/quorvel
             DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()
 # The sample kit is built by the sample-kit target, part of every full build.

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/lexical_cast.hpp>
@@ -188,6 +189,33 @@ void report_unwritten_network(const netcomp::network_result& network, const devi
                   << std::endl;
 }
 
+// A path as one word of a shell command line.
+std::string shell_word(const std::string& text) {
+    const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("_./:=+-@%,").find(c) != std::string_view::npos;
+    });
+    if (plain) return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// After a failure whose fixed message names no line and no word (the network
+// compiler's grammar mismatch, the magic-word and vocabulary errors): one
+// line on standard error saying which command shows them.
+void print_check_hint(const run_options& run) {
+    if (run.config_missing) return;
+    std::cerr << "hint: quorvel check -d " << shell_word(run.source_dir) << " -c " << shell_word(run.config_path)
+              << " shows the line and the word" << std::endl;
+}
+
+bool names_no_place(const failure& stop) {
+    if (stop.kind() != diagnostics::failure_kind::error) return false;
+    return stop.status() == code::magic_word || stop.status() == code::numbers_not_in_vocabulary ||
+           stop.status() == code::magic_word_as_command;
+}
+
 // Everything after the source check; returns the exit status.
 int compile(const run_options& run, const run_hooks& hooks) {
     const grammar::vocabulary vocabulary = grammar::read_vocabulary(run.source_dir);
@@ -221,6 +249,7 @@ int compile(const run_options& run, const run_hooks& hooks) {
     for (const std::string& line : network.messages) std::cout << line << '\n' << std::flush;
     if (network.status != netcomp::network_status::ok) {
         report_unwritten_network(network, card, run.sdcard_path);
+        if (network.status == netcomp::network_status::grammar_mismatch) print_check_hint(run);
         return network.exit_status();
     }
 
@@ -276,6 +305,7 @@ int run_compiler(int argc, const char* const* argv, const run_hooks& hooks) {
         return compile(run, hooks);
     } catch (const failure& stop) {
         diagnostics::print_failure(stop, std::cout, std::cerr);
+        if (names_no_place(stop)) print_check_hint(run);
         return stop.status();
     } catch (...) {
         // Anything else leaving a stage (memory exhaustion, say) ends the run

@@ -54,7 +54,7 @@ for target in "${targets[@]}"; do
     : >"$log"
     # Dictionaries of the formats' keywords (fuzz/dicts/).
     case $target in
-        fuzz_config | fuzz_run) dict=(-dict=fuzz/dicts/config.dict) ;;
+        fuzz_config | fuzz_run | fuzz_check) dict=(-dict=fuzz/dicts/config.dict) ;;
         fuzz_grammar) dict=(-dict=fuzz/dicts/grammar.dict) ;;
         fuzz_lexicon | fuzz_phone_rules | fuzz_model) dict=(-dict=fuzz/dicts/language-files.dict) ;;
         *) dict=() ;;

@@ -63,6 +63,7 @@ configs=(examples/example.cfg fuzz/seeds/config/*.cfg)
 for cfg in "${configs[@]}"; do
     add fuzz_config "$cfg"
     add fuzz_run "$cfg"
+    add fuzz_check "$cfg"
 done
 
 # Grammar texts the front end makes of the configurations (with and without
