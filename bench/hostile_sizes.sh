@@ -3,12 +3,14 @@
 #   - slotgen on a chain of 12,000 rules (_RA ---> _RB . _RB ---> _RC . ...,
 #     about 230 KB of grammar text), each rule inlined into the start rule;
 #   - quorvelcompiler on a 50 MB configuration whose one command has about
-#     900,000 phrase lines (error 9 after every line has been checked).
+#     900,000 phrase lines (error 9 after every line has been checked);
+#   - quorvel check on the same file (4.5 million unknown words, each one
+#     counted, the first 10,000 shown).
 # Usage: bench/hostile_sizes.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
-cmake --build "$build" --target slotgen quorvelcompiler sample-kit -j2 >/dev/null
+cmake --build "$build" --target slotgen quorvelcompiler quorvel sample-kit -j2 >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -31,3 +33,5 @@ time "$build/bin/slotgen" "$work/chain.txt" "$work/out" "$build/sample-kit/" "" 
 } > "$work/big.cfg"
 TIMEFORMAT="quorvelcompiler, 50 MB block of phrase lines (error 9): %R s"
 time "$build/bin/quorvelcompiler" -d "$build/sample-kit" -c "$work/big.cfg" -s "$work/SD" >/dev/null || true
+TIMEFORMAT="quorvel check, the same 50 MB configuration: %R s"
+time "$build/bin/quorvel" check -d "$build/sample-kit" -c "$work/big.cfg" >/dev/null || true

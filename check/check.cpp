@@ -20,6 +20,7 @@
 #include "check/spelling.h"
 #include "config/config_file.h"
 #include "config/line_list.h"
+#include "device/device_image.h"
 #include "diagnostics/diagnostics.h"
 #include "formats/scramble.h"
 #include "formats/text_limits.h"
@@ -126,6 +127,20 @@ public:
 private:
     const text_list& lines() const { return configuration_.lines; }
 
+    // Keeps a finding, or only counts it once the limit is reached (then the
+    // returned scratch finding is what the caller completes, unseen).
+    finding& record(finding found) {
+        const bool error = found.level == severity::error;
+        if (error) ++errors_;
+        if (options_.max_findings != 0 && result_.findings.size() >= options_.max_findings) {
+            ++(error ? result_.omitted_errors : result_.omitted_warnings);
+            omitted_ = std::move(found);
+            return omitted_;
+        }
+        result_.findings.push_back(std::move(found));
+        return result_.findings.back();
+    }
+
     finding& add(severity level, std::size_t line_index, std::size_t offset, std::string id, std::string text,
                  unsigned command = 0, int compiler_code = 0) {
         finding found;
@@ -139,8 +154,7 @@ private:
         found.text = std::move(text);
         found.command = command;
         found.code = compiler_code;
-        result_.findings.push_back(std::move(found));
-        return result_.findings.back();
+        return record(std::move(found));
     }
     // A finding about the file as a whole.
     finding& add_file(severity level, std::string id, std::string text, int compiler_code = 0) {
@@ -202,7 +216,7 @@ private:
                 found.id = "too-large";
                 found.text = problem.message;
             }
-            result_.findings.push_back(std::move(found));
+            record(std::move(found));
         }
     }
 
@@ -257,7 +271,9 @@ private:
         if (bare.size() < 3) return;
         for (const std::string& key : keys) {
             const std::string known = plain(key);
-            if (edit_distance(bare, known) <= (known.size() > 6 ? 2u : 1u)) {
+            const std::size_t reach = known.size() > 6 ? 2 : 1;
+            if (bare.size() > known.size() + reach || known.size() > bare.size() + reach) continue;
+            if (edit_distance(bare, known) <= reach) {
                 used_[index] = true;
                 not_keys_.insert(index);
                 finding& found = add(severity::warning, index, 0, "almost-key",
@@ -465,13 +481,20 @@ private:
         return found;
     }
 
-    // The closest vocabulary words and extensions, once per word.
+    // The closest vocabulary words and extensions, once per word, for the
+    // first few hundred different words (a file of thousands of unknown
+    // words gets its findings without suggestions rather than slowly).
     text_list word_suggestions(const std::string& word) {
+        constexpr std::size_t max_suggested_words = 500;
         auto known = suggestions_.find(word);
         if (known != suggestions_.end()) return known->second;
-        text_list candidates = vocabulary_.words;
-        candidates.insert(candidates.end(), extensions_.loaded_list().begin(), extensions_.loaded_list().end());
-        return suggestions_.emplace(word, closest_words(word, candidates)).first->second;
+        if (suggestions_.size() >= max_suggested_words) return {};
+        if (folded_candidates_.empty()) {
+            text_list candidates = vocabulary_.words;
+            candidates.insert(candidates.end(), extensions_.loaded_list().begin(), extensions_.loaded_list().end());
+            folded_candidates_ = fold_candidates(candidates);
+        }
+        return suggestions_.emplace(word, closest_words(word, folded_candidates_)).first->second;
     }
 
     // A word of a phrase that is neither a vocabulary word nor an extension.
@@ -574,7 +597,7 @@ private:
     // The phrase lines of one command, word by word.
     bool check_phrase(std::size_t index, unsigned command) {
         const std::string& phrase = lines()[index];
-        const std::size_t errors_before = result_.errors();
+        const std::size_t errors_before = errors_;
         std::size_t numbered = 0;
         bool too_long_reported = false;
         for (const placed_word& word : split_phrase(phrase)) {
@@ -617,7 +640,7 @@ private:
                 check_outside_word(index, word, command);
             }
         }
-        return result_.errors() > errors_before;
+        return errors_ > errors_before;
     }
 
     void check_commands() {
@@ -765,7 +788,7 @@ private:
     // With errors found already, only the grammar is made, for the one error
     // it alone finds (more word numbers than the device has, error 23).
     void trial_compile() {
-        const bool found_errors = result_.errors() > 0;
+        const bool found_errors = errors_ > 0;
         if (configuration_.settings_error && !found_errors) {
             add_file(severity::error, "compiler", configuration_.settings_error->message(),
                      configuration_.settings_error->status());
@@ -777,11 +800,10 @@ private:
         grammar_options.statedetection_on = options_.statedetection_on;
         grammar_options.stabilizer_on = options_.statedetection_on;
         grammar::extension_store extensions(language_dir_);
-        std::string grammar_text;
+        grammar::grammar_result grammar;
         try {
-            grammar_text = grammar::generate_grammar(configuration_, vocabulary_.words, vocabulary_.magic_word_table,
-                                                     extensions, grammar_options, [](const diagnostics::warning&) {})
-                               .grammar_text();
+            grammar = grammar::generate_grammar(configuration_, vocabulary_.words, vocabulary_.magic_word_table,
+                                                extensions, grammar_options, [](const diagnostics::warning&) {});
         } catch (const failure& stop) {
             if (!found_errors || stop.status() == code::too_many_words)
                 add_file(severity::error, "compiler", describe_failure(stop), stop.status());
@@ -800,11 +822,12 @@ private:
                      "the trial compile was skipped: no scratch directory (" + ignored.message() + ")");
             return;
         }
-        const netcomp::network_result network =
-            netcomp::compile_network(grammar_text, language_dir_, netcomp::network_options{}, scratch.string());
+        const netcomp::network_result network = netcomp::compile_network(
+            grammar.grammar_text(), language_dir_, netcomp::network_options{}, scratch.string());
         switch (network.status) {
         case netcomp::network_status::ok:
             check_file_sizes(scratch);
+            write_card(scratch.string() + "/", grammar, extensions, network.word_list);
             break;
         case netcomp::network_status::files_missing:
             add_file(severity::error, "compiler",
@@ -821,6 +844,24 @@ private:
             break;
         }
         fs::remove_all(scratch, ignored);
+    }
+
+    // The rest of the card, as a run writes it after the network: the
+    // command and settings table and the copies of the language files.
+    void write_card(const std::string& directory, const grammar::grammar_result& grammar,
+                    const grammar::extension_store& extensions, const std::vector<std::string>& word_list) {
+        const device::card_paths card = device::card_paths::direct(directory);
+        try {
+            device::write_command_table(card, {grammar.entry_words, vocabulary_.magic_word_table, grammar.word_ids,
+                                               device::make_word_index(word_list), grammar.phrase_ids,
+                                               grammar.magic_words, extensions, configuration_,
+                                               options_.fuzzy_level});
+            device::write_sd_card_files(language_dir_, card,
+                                        {options_.fuzzy_level, configuration_.checked_settings().listing,
+                                         grammar.recognition_listing});
+        } catch (const failure& stop) {
+            add_file(severity::error, "compiler", describe_failure(stop), stop.status());
+        }
     }
 
     // Warns when a network file of the card comes near the 65536 words its
@@ -872,18 +913,21 @@ private:
     bool lexicon_tried_ = false;
     std::unordered_map<std::string, bool> pronounceable_;
     std::unordered_map<std::string, text_list> suggestions_;
+    std::vector<std::pair<std::string, std::string>> folded_candidates_;
     netcomp::compiler_context lexer_;  // only its grammar text and read position are used
     report result_;
+    std::size_t errors_ = 0;  // errors found so far, omitted ones included
+    finding omitted_;
 };
 
 }  // namespace
 
 std::size_t report::errors() const {
-    return static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(),
-                                                  [](const finding& f) { return f.level == severity::error; }));
+    return omitted_errors + static_cast<std::size_t>(std::count_if(
+                                findings.begin(), findings.end(), [](const finding& f) { return f.level == severity::error; }));
 }
 
-std::size_t report::warnings() const { return findings.size() - errors(); }
+std::size_t report::warnings() const { return findings.size() + omitted_errors + omitted_warnings - errors(); }
 
 report check_configuration(const std::string& language_dir, const std::string& config_name,
                            const std::string& config_bytes, const check_options& options) {

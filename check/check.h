@@ -33,6 +33,10 @@ struct finding {
 
 struct report {
     std::vector<finding> findings;  // sorted by line, then column (file-wide ones first)
+    // Findings beyond check_options::max_findings: counted, not kept.
+    std::size_t omitted_errors = 0;
+    std::size_t omitted_warnings = 0;
+    // All errors and warnings found, the omitted ones included.
     std::size_t errors() const;
     std::size_t warnings() const;
 };
@@ -45,6 +49,9 @@ struct check_options {
     // Compile a configuration without errors into a scratch directory as the
     // last check.
     bool trial_compile = true;
+    // At most this many findings are kept (the first ones the checks make);
+    // 0 keeps all. A file of a million broken lines stays cheap to report.
+    std::size_t max_findings = 10000;
 };
 
 // Checks the configuration file's bytes (config_name is the path the
@@ -67,7 +74,8 @@ std::string format_finding(const std::string& config_name, const finding& findin
 // compiler's message (or its internal error number).
 std::string describe_failure(const diagnostics::failure& failure);
 
-// "N errors, M warnings" ("1 error", "1 warning" in the singular).
+// "N errors, M warnings" ("1 error", "1 warning" in the singular), counting
+// the omitted findings too.
 std::string summary_line(const report& report);
 
 }  // namespace check

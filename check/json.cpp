@@ -17,6 +17,7 @@ nlohmann::ordered_json to_json(const report& report, const std::string& config_n
     return {{"file", config_name},
             {"errors", report.errors()},
             {"warnings", report.warnings()},
+            {"omitted", report.omitted_errors + report.omitted_warnings},
             {"findings", findings}};
 }
 

@@ -11,8 +11,9 @@
 
 namespace check {
 
-// {"file", "errors", "warnings", "findings": [{"line", "column", "severity",
-// "id", "code", "command", "text", "suggestions"}]}
+// {"file", "errors", "warnings", "omitted" (findings beyond the limit),
+// "findings": [{"line", "column", "severity", "id", "code", "command",
+// "text", "suggestions"}]}
 nlohmann::ordered_json to_json(const report& report, const std::string& config_name);
 // {"pattern", "command_words": [...], "magic_words": [{"word", "in_vocabulary",
 // "variants"}], "extensions": [{"word", "file", "minimum", "maximum",

@@ -22,9 +22,18 @@ struct position {
     std::size_t column = 0;
 };
 
+// A run of bytes of a logical line that stand side by side in the file: the
+// byte at `offset` of the line is at `start`, the next ones follow it. A
+// joined line has one run per physical line (more where carriage returns
+// were dropped).
+struct placed_run {
+    std::size_t offset = 0;
+    position start;
+};
+
 struct source_line {
-    std::string text;                 // the logical line as the compiler sees it
-    std::vector<position> positions;  // one per byte of text
+    std::string text;               // the logical line as the compiler sees it
+    std::vector<placed_run> runs;   // ascending offsets, the first at 0
     // Where the byte at offset came from (the line's last byte beyond it).
     position at(std::size_t offset) const;
 };

@@ -84,13 +84,20 @@ std::size_t edit_distance(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
-std::vector<std::string> closest_words(const std::string& word, const std::vector<std::string>& candidates,
+std::vector<std::pair<std::string, std::string>> fold_candidates(const std::vector<std::string>& candidates) {
+    std::vector<std::pair<std::string, std::string>> folded;
+    folded.reserve(candidates.size());
+    for (const std::string& candidate : candidates) folded.emplace_back(fold_spelling(candidate), candidate);
+    return folded;
+}
+
+std::vector<std::string> closest_words(const std::string& word,
+                                       const std::vector<std::pair<std::string, std::string>>& folded_candidates,
                                        std::size_t limit) {
     const std::string folded = fold_spelling(word);
     const std::size_t reach = std::max<std::size_t>(2, folded.size() / 3);
     std::vector<std::tuple<std::size_t, std::string>> near;
-    for (const std::string& candidate : candidates) {
-        const std::string other = fold_spelling(candidate);
+    for (const auto& [other, candidate] : folded_candidates) {
         // Lengths further apart than the reach cannot be within it.
         const std::size_t gap = other.size() > folded.size() ? other.size() - folded.size() : folded.size() - other.size();
         if (gap > reach) continue;
@@ -105,6 +112,11 @@ std::vector<std::string> closest_words(const std::string& word, const std::vecto
         if (std::find(result.begin(), result.end(), candidate) == result.end()) result.push_back(candidate);
     }
     return result;
+}
+
+std::vector<std::string> closest_words(const std::string& word, const std::vector<std::string>& candidates,
+                                       std::size_t limit) {
+    return closest_words(word, fold_candidates(candidates), limit);
 }
 
 std::string quoted_alternatives(const std::vector<std::string>& words, const char* last_joint) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace check {
@@ -23,6 +24,13 @@ std::size_t edit_distance(const std::string& a, const std::string& b);
 // linear in the number of candidates.
 std::vector<std::string> closest_words(const std::string& word, const std::vector<std::string>& candidates,
                                        std::size_t limit = 3);
+
+// The same over candidates folded once: pairs of (folded, as written).
+std::vector<std::string> closest_words(const std::string& word,
+                                       const std::vector<std::pair<std::string, std::string>>& folded_candidates,
+                                       std::size_t limit = 3);
+// The candidates with their folded spelling, for the form above.
+std::vector<std::pair<std::string, std::string>> fold_candidates(const std::vector<std::string>& candidates);
 
 // "`A`, `B` or `C`" for a message; "" for none.
 std::string quoted_alternatives(const std::vector<std::string>& words, const char* last_joint = " or ");

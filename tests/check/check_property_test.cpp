@@ -222,7 +222,7 @@ TEST(CheckAgreesWithTheCompiler, OnHandMadeBrokenConfigurations) {
 // Errors that need kits of their own: a value word outside the vocabulary
 // (17), an extension named like a vocabulary word (16), no extension list
 // (21), an extension of more words than the device numbers (23), a missing
-// extension file (2), no lexicon (1).
+// extension file (2), no lexicon (1), a missing language file of the card (2).
 TEST(CheckAgreesWithTheCompiler, OnBrokenKits) {
     std::map<std::string, std::string> sources = check_test::small_kit(
         "HALLO\nHOLLO\nHULLA\nHELLO\nHALO\nKALLO\nBALLO\nWALLO\nMIRENTU\nLICHT\nAN\nBLAU\nZAHL\n",
@@ -257,13 +257,19 @@ TEST(CheckAgreesWithTheCompiler, OnBrokenKits) {
     const std::string lexiconless_kit = fresh_directory("lexiconless") + "/";
     copy_tree(sample_kit, lexiconless_kit);
     std::filesystem::remove(lexiconless_kit + "LNG-12.bin");
-    const std::vector<extension_case> cases = {{outside_kit, 17}, {named_kit, 16},   {listless_kit, 21},
-                                               {big_kit, 23},     {fileless_kit, 2}, {lexiconless_kit, 0}};
+    // A language file the card copies is missing (error 2, after the network).
+    const std::string copyless_kit = fresh_directory("copyless") + "/";
+    copy_tree(sample_kit, copyless_kit);
+    std::filesystem::remove(copyless_kit + "LNG-0.bin");
+    const std::vector<extension_case> cases = {{outside_kit, 17}, {named_kit, 16},      {listless_kit, 21},
+                                               {big_kit, 23},     {fileless_kit, 2},    {lexiconless_kit, 0},
+                                               {copyless_kit, 2}};
     const std::string work = fresh_directory("extensions");
     const std::string config_path = work + "/device.cfg";
     for (const extension_case& c : cases) {
-        write_file(config_path, c.status == 0 ? "__MAGIC WORD:\nHAUSGEIST\n__COMMAND1:\nLICHT AN\n"
-                                              : "__MAGIC WORD:\nHALLO\n__COMMAND1:\nLICHT FARBE\n");
+        const bool sample = c.kit == lexiconless_kit || c.kit == copyless_kit;
+        write_file(config_path, sample ? "__MAGIC WORD:\nHAUSGEIST\n__COMMAND1:\nLICHT AN\n"
+                                       : "__MAGIC WORD:\nHALLO\n__COMMAND1:\nLICHT FARBE\n");
         EXPECT_EQ(compiler_status(c.kit, config_path, work + "/card"), c.status == 0 ? 1 : c.status) << c.kit;
         const check::report report = check::check_configuration_file(c.kit, config_path);
         ASSERT_GE(report.errors(), 1u) << c.kit << "\n" << check_test::listing(report);
@@ -273,8 +279,8 @@ TEST(CheckAgreesWithTheCompiler, OnBrokenKits) {
             continue;
         }
         ASSERT_EQ(report.errors(), 1u) << c.kit << "\n" << check_test::listing(report);
-        if (c.status == 0) {
-            EXPECT_EQ(report.findings[0].id, "lexicon-missing");
+        if (sample) {
+            EXPECT_EQ(report.findings[0].id, c.status == 0 ? "lexicon-missing" : "compiler");
             continue;
         }
         EXPECT_EQ(report.findings[0].code, c.status) << check_test::listing(report);

@@ -70,6 +70,14 @@ TEST(SourceLines, AreTheCompilersLinesWithTheirPlaces) {
     EXPECT_EQ(joined.lines[0].at(0).column, 4u);
     EXPECT_EQ(joined.lines[0].at(8).line, 3u);  // "AN" on the next line
     EXPECT_EQ(joined.lines[0].at(8).column, 3u);
+    // A carriage return inside a line is dropped; the bytes after it keep
+    // their columns.
+    const check::source stray = check::read_source("ab\rcd\n", "f.cfg");
+    ASSERT_EQ(stray.lines.size(), 1u);
+    EXPECT_EQ(stray.lines[0].text, "ABCD");
+    EXPECT_EQ(stray.lines[0].at(1).column, 2u);
+    EXPECT_EQ(stray.lines[0].at(2).column, 4u);
+    EXPECT_EQ(stray.lines[0].at(99).column, 5u);  // beyond the end: the last byte
 }
 
 TEST(SourceLines, RecordTheBreaksTheCompilerStopsAtAndGoOn) {
@@ -154,6 +162,20 @@ TEST(Findings, WarnAboutWhatTheCompilerSilentlyIgnoresOrChanges) {
         EXPECT_EQ(check_test::compiler_status(sample_kit, config_path, work + "/card", c.options) != 0, fails)
             << c.name;
     }
+}
+
+TEST(Findings, BeyondTheLimitAreCountedNotKept) {
+    check::check_options options;
+    options.max_findings = 2;
+    const check::report report = check::check_configuration(
+        sample_kit, "c.cfg", "__MAGIC WORD:\nHAUSGEIST\n__COMMAND1:\nA B C D E F G\nX\n", options);
+    // Kept: the first two made (the ignored last line X, the word A).
+    ASSERT_EQ(report.findings.size(), 2u);
+    EXPECT_EQ(report.findings[0].id, "unknown-word");
+    EXPECT_EQ(report.findings[1].id, "last-line-ignored");
+    EXPECT_EQ(report.omitted_errors, 6u);
+    EXPECT_EQ(report.omitted_warnings, 0u);
+    EXPECT_EQ(check::summary_line(report), "7 errors, 1 warning");
 }
 
 TEST(Findings, WarnWhenTheStabiliserIsSwitchedOff) {

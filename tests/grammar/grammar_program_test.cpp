@@ -176,7 +176,12 @@ TEST(GrammarText, ConfigurationErrorsEndTheRun) {
         dump_result r = dump_grammar(work, language, config(c.config), c.options);
         EXPECT_EQ(r.run.status, c.status) << c.name;
         EXPECT_EQ(r.run.out, preamble() + c.block) << c.name;
-        EXPECT_EQ(r.run.err, "") << c.name;
+        // Messages that name no line or word point to quorvel check.
+        const bool hinted = c.status == 5 || c.status == 17 || c.status == 18;
+        EXPECT_EQ(r.run.err, hinted ? "hint: quorvel check -d " + language + "/ -c " + work +
+                                          "/device.cfg shows the line and the word\n"
+                                    : "")
+            << c.name;
         EXPECT_EQ(r.grammar, "") << c.name;
     }
 }

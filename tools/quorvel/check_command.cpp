@@ -1,5 +1,6 @@
 // quorvel check -d LANG -c CONFIG [--json]: every problem of a configuration
 // in one pass, in the form compilers use.
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -18,7 +19,7 @@ namespace {
 namespace po = boost::program_options;
 
 const char* const check_usage =
-    "usage: quorvel check -d LANGUAGE_DIR -c CONFIG [--json] [-z LEVEL] [-o] [-n]\n"
+    "usage: quorvel check -d LANGUAGE_DIR -c CONFIG [--json] [-z LEVEL] [-o] [-n] [--max-findings N]\n"
     "\n"
     "Every problem of a configuration in one pass, sorted by line:\n"
     "  CONFIG:LINE:COLUMN: error: TEXT      what the compiler rejects\n"
@@ -36,9 +37,10 @@ int check_main(const arguments& args, streams& io) {
         ("source,d", po::value<std::string>(), "the language directory (LNG-NN.bin files)")
         ("config,c", po::value<std::string>(), "the configuration file")
         ("json", "one JSON document with the findings and their counts")
-        ("fuzzy,z", po::value<int>()->default_value(3), "the compiler's -z: magic-word variants taken (0 .. 7)")
+        ("fuzzy,z", po::value<unsigned>()->default_value(3), "the compiler's -z: magic-word variants taken (0 .. 7)")
         ("disable-optimizer,o", "the compiler's -o (duplicate commands are then allowed)")
-        ("disable-statedetection,n", "the compiler's -n (no end-state stabiliser)");
+        ("disable-statedetection,n", "the compiler's -n (no end-state stabiliser)")
+        ("max-findings", po::value<std::size_t>()->default_value(10000), "show at most this many findings (0: all)");
     po::variables_map values;
     if (auto status = parse_command_line(args, options, {}, "check", check_usage, io, values)) return *status;
     if (!values.count("source") || !values.count("config")) {
@@ -48,9 +50,10 @@ int check_main(const arguments& args, streams& io) {
     const std::string language_dir = values["source"].as<std::string>();
     const std::string config_path = values["config"].as<std::string>();
     check::check_options check_options;
-    check_options.fuzzy_level = values["fuzzy"].as<int>();
+    check_options.fuzzy_level = static_cast<int>(std::min(values["fuzzy"].as<unsigned>(), 7u));
     check_options.optimizer_off = values.count("disable-optimizer") > 0;
     check_options.statedetection_on = values.count("disable-statedetection") == 0;
+    check_options.max_findings = values["max-findings"].as<std::size_t>();
 
     check::report report;
     try {
@@ -69,6 +72,8 @@ int check_main(const arguments& args, streams& io) {
         io.out << check::to_json(report, config_path).dump(2) << "\n";
     } else {
         for (const check::finding& found : report.findings) io.out << check::format_finding(config_path, found) << "\n";
+        if (const std::size_t omitted = report.omitted_errors + report.omitted_warnings; omitted > 0)
+            io.out << config_path << ": " << omitted << " more findings not shown (--max-findings)\n";
         io.out << check::summary_line(report) << "\n";
     }
     return report.errors() == 0 ? status_ok : status_problem;
