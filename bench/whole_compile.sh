@@ -2,7 +2,7 @@
 # The whole compile on a real-sized German kit (bench/make-german-kit.sh:
 # every word of wngerman with espeak-ng pronunciations, 4,000 tied states):
 # quorvelcompiler with a 40-command configuration of real German commands,
-# and slotgen on the grammar that run writes, each next to `cat` of exactly
+# and slotgen on the same commands as a grammar, each next to `cat` of exactly
 # the files it reads (found with strace). Fastest of several runs, wall and
 # processor time, their ratios, and the peak memory next to the size of the
 # language files. Prints figures; never fails on timing.
@@ -30,7 +30,7 @@ commands=(
     "RADIO AN" "RADIO AUS" "RADIO LAUTER" "RADIO LEISER"
     "NAECHSTER SENDER" "MUSIK SPIELEN" "MUSIK ANHALTEN" "FERNSEHER EINSCHALTEN"
     "FERNSEHER AUSSCHALTEN" "KAFFEEMASCHINE STARTEN" "WASCHMASCHINE STARTEN" "STAUBSAUGER STARTEN"
-    "STAUBSAUGER ANHALTEN" "GARAGENTOR OEFFNEN" "GARAGENTOR SCHLIESSEN" "ALARM EINSCHALTEN"
+    "STAUBSAUGER ANHALTEN" "GARAGE OEFFNEN" "GARAGE SCHLIESSEN" "ALARM EINSCHALTEN"
     "ALARM AUSSCHALTEN" "WECKER STELLEN" "WETTER VORLESEN" "ALLES AUS"
 )
 for command in "${commands[@]}"; do
@@ -45,9 +45,17 @@ done
     for k in "${!commands[@]}"; do printf '__COMMAND%d:\n%s\n' $((k + 1)) "${commands[$k]}"; done
 } > device.cfg
 
+# The same commands after the magic word as a grammar for slotgen.
+{
+    printf 'start( _Entry ).\n_Entry ---> HAUSGEIST ( '
+    for k in "${!commands[@]}"; do printf '%s%s ' "$([ "$k" -gt 0 ] && echo '| ')" "${commands[$k]}"; done
+    printf ') .\n'
+} > grammar.txt
+
 compiler=("$build/bin/quorvelcompiler" -d "$kit/" -c device.cfg -s SD)
-"${compiler[@]}" -g grammar.txt > compile.log 2>&1 || { cat compile.log >&2; echo "whole_compile: the compile failed" >&2; exit 2; }
+"${compiler[@]}" > compile.log 2>&1 || { cat compile.log >&2; echo "whole_compile: the compile failed" >&2; exit 2; }
 slotgen=("$build/bin/slotgen" grammar.txt out "$kit/" "" 1 0 1 1 0 0 2)
+"${slotgen[@]}" > slotgen.log 2>&1 || { cat slotgen.log >&2; echo "whole_compile: slotgen failed" >&2; exit 2; }
 
 # The regular files a run opens for reading (its own program and the system
 # libraries aside): what `cat` reads for comparison.
@@ -81,7 +89,7 @@ speak=$(peak_of "${slotgen[@]}")
 
 awk -v kit="$(size_of "$kit"/*)" -v words="$(wc -l < "$kit/LNG-41.bin")" \
     -v cin="$(size_of "${compiler_inputs[@]}")" -v cfiles="${#compiler_inputs[@]}" \
-    -v sin="$(size_of "${slotgen_inputs[@]}")" -v sfiles="${#slotgen_inputs[@]}" \
+    -v sinput="$(size_of "${slotgen_inputs[@]}")" -v sfiles="${#slotgen_inputs[@]}" \
     -v cw="$cw" -v cc="$cc" -v ccw="$ccw" -v ccc="$ccc" -v sw="$sw" -v sc="$sc" -v scw="$scw" -v scc="$scc" \
     -v cpeak="$cpeak" -v speak="$speak" 'function r(a, b) { return a / (b > 0 ? b : 0.001) }
     BEGIN {
@@ -91,9 +99,9 @@ awk -v kit="$(size_of "$kit"/*)" -v words="$(wc -l < "$kit/LNG-41.bin")" \
     printf "cat its inputs    %10.4f %9.4f s   (%d files, %.1f MiB)\n", ccw, ccc, cfiles, cin / 1048576
     printf "ratio             %10.2f %9.2f     (aim <= 1.5)\n", r(cw, ccw), r(cc, ccc)
     printf "slotgen           %10.4f %9.4f s\n", sw, sc
-    printf "cat its inputs    %10.4f %9.4f s   (%d files, %.1f MiB)\n", scw, scc, sfiles, sin / 1048576
+    printf "cat its inputs    %10.4f %9.4f s   (%d files, %.1f MiB)\n", scw, scc, sfiles, sinput / 1048576
     printf "ratio             %10.2f %9.2f     (aim <= 1.3)\n", r(sw, scw), r(sc, scc)
     printf "peak quorvelcompiler %7.1f MiB   (aim <= %.1f MiB: its language files + 16 MiB)\n",
            cpeak / 1024, cin / 1048576 + 16
-    printf "peak slotgen         %7.1f MiB   (aim <= %.1f MiB)\n", speak / 1024, sin / 1048576 + 16
+    printf "peak slotgen         %7.1f MiB   (aim <= %.1f MiB)\n", speak / 1024, sinput / 1048576 + 16
 }'
