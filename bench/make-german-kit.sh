@@ -31,15 +31,19 @@ done
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/quorvel-bench
 hash_of() { cat "$@" | sha256sum | cut -c1-16; }
 sample="$root/examples/kit"
-pron_key=$( { hash_of "$0" "$list" "$sample/phones.txt" "$sample/magic.txt" "$sample"/*.ext; espeak-ng --version; } |
-            sha256sum | cut -c1-16)
-kit_key=$( { echo "$pron_key"; hash_of "$root"/tools/langkit/*.cpp "$root"/tools/langkit/*.h "$root"/formats/*.h; } |
+# The espeak-ng result depends on the list, the extra words and espeak-ng
+# itself (bump the step name when the word selection below changes); the kit
+# on that, this script, the phone mapping and the kit builder.
+pron_key=$( { echo "wngerman words, espeak-ng -v de -q -x, one word a line: 1"
+              hash_of "$list" "$sample/magic.txt" "$sample"/*.ext; espeak-ng --version; } | sha256sum | cut -c1-16)
+kit_key=$( { echo "$pron_key"; hash_of "$0" "$sample/make_lexicon.py" "$sample/phones.txt" "$sample/letters.txt"
+             hash_of "$root"/tools/langkit/*.cpp "$root"/tools/langkit/*.h "$root"/formats/*.h; } |
            sha256sum | cut -c1-16)
 pron="$cache/german-pron-$pron_key"
 work="$cache/german-kit-$kit_key"
 kit="$work/kit"
 
-if [ ! -f "$pron/lexicon.dict" ]; then
+if [ ! -f "$pron/mnemonics" ]; then
     mkdir -p "$cache"
     tmp=$(mktemp -d "$cache/german-pron.XXXXXX")
     # The spellings espeak-ng reads (one word per line, each its own
@@ -85,47 +89,35 @@ PY
     start=$(date +%s)
     espeak-ng -v de -q -x -f "$tmp/spellings" > "$tmp/mnemonics"
     echo "espeak-ng took $(( $(date +%s) - start )) s" >&2
-    python3 - "$tmp" <<'PY'
+    rm -rf "$pron"
+    mv "$tmp" "$pron"
+fi
+
+if [ ! -f "$kit/LNG-12.bin" ]; then
+    rm -rf "$work"
+    mkdir -p "$work/src"
+    # espeak-ng's mnemonics onto the phones, as the sample kit's
+    # make_lexicon.py maps them (pauses inside long compounds, "_:", dropped
+    # as well); words with a sound outside the phone set or with more than
+    # 31 phones are dropped.
+    PYTHONDONTWRITEBYTECODE=1 python3 - "$pron" "$sample" "$work/src" <<'PY'
 import os, sys
-tmp = sys.argv[1]
-# espeak-ng mnemonic -> phone of examples/kit/phones.txt (as make_lexicon.py)
-MAP = {
-    "aI": "ai", "aU": "au", "OY": "oy", "E2": "eh",
-    "a:": "aa", "A:": "aa", "e:": "ee", "E:": "ehh", "i:": "ii", "o:": "oo",
-    "u:": "uu", "y:": "yy", "Y:": "oeoe", "2:": "oeoe",
-    "a": "a", "A": "a", "e": "e", "E": "eh", "i": "i", "I": "ih", "o": "o",
-    "O": "oh", "u": "u", "U": "uh", "y": "y", "Y": "yh", "W": "oe", "9": "oe",
-    "@": "ax", "3": "ar",
-    "p": "p", "b": "b", "t": "t", "d": "d", "k": "k", "g": "g", "f": "f",
-    "v": "v", "w": "v", "s": "s", "z": "z", "S": "sh", "Z": "zh", "C": "ch",
-    "x": "x", "h": "h", "m": "m", "n": "n", "N": "ng", "l": "l", "r": "r",
-    "R": "r", "j": "j",
-}
-DROP = ["_!", "_|", "_:", "_", "'", ",", ";", " ", "\n"]
-def phones_of(m):
-    out, i = [], 0
-    while i < len(m):
-        for d in DROP:
-            if m.startswith(d, i):
-                i += len(d)
-                break
-        else:
-            for size in (2, 1):
-                piece = m[i:i + size]
-                if len(piece) == size and piece in MAP:
-                    out.append(MAP[piece])
-                    i += size
-                    break
-            else:
-                return None
-    return out
-words = open(os.path.join(tmp, "kit-words")).read().split("\n")[:-1]
-mnemonics = open(os.path.join(tmp, "mnemonics"), encoding="utf-8", errors="replace").read().split("\n")[:-1]
+pron, sample, out = sys.argv[1:]
+sys.path.insert(0, sample)
+import make_lexicon
+make_lexicon.DROP.insert(0, "_:")
+def phones_of(mnemonic, word):
+    try:
+        return make_lexicon.phones_of(mnemonic, word)
+    except SystemExit:
+        return None
+words = open(os.path.join(pron, "kit-words")).read().split("\n")[:-1]
+mnemonics = open(os.path.join(pron, "mnemonics"), encoding="utf-8", errors="replace").read().split("\n")[:-1]
 if len(words) != len(mnemonics):
     sys.exit(f"espeak-ng gave {len(mnemonics)} lines for {len(words)} words")
 lexicon, kept, seen, unmapped, too_long = [], [], set(), 0, 0
 for w, m in zip(words, mnemonics):
-    p = phones_of(m)
+    p = phones_of(m, w)
     if p is None:
         unmapped += 1
         continue
@@ -140,21 +132,13 @@ for w, m in zip(words, mnemonics):
     if w not in seen:
         seen.add(w)
         kept.append(w)
-with open(os.path.join(tmp, "words.txt"), "w") as f:
+with open(os.path.join(out, "words.txt"), "w") as f:
     f.write("".join(w + "\n" for w in kept))
-with open(os.path.join(tmp, "lexicon.dict"), "w") as f:
+with open(os.path.join(out, "lexicon.dict"), "w") as f:
     f.write("".join(l + "\n" for l in lexicon))
 print(f"pronunciations: {len(kept)} words kept ({len(lexicon)} entries); dropped {unmapped} with a sound "
       f"outside the phone set, {too_long} with more than 31 phones", file=sys.stderr)
 PY
-    rm -rf "$pron"
-    mv "$tmp" "$pron"
-fi
-
-if [ ! -f "$kit/LNG-12.bin" ]; then
-    rm -rf "$work"
-    mkdir -p "$work/src"
-    cp "$pron/words.txt" "$pron/lexicon.dict" "$work/src/"
     cp "$sample/phones.txt" "$sample/letters.txt" "$sample/magic.txt" "$sample/extensions.txt" "$sample"/*.ext "$work/src/"
     cat > "$work/src/model.cfg" <<'CFG'
 seed = 4711

@@ -2,8 +2,9 @@
 # slotgen against a peer grammar compiler, sphinx_jsgf2fsg of Debian's
 # sphinxbase-utils (JSGF to a word network, written as an FSG file; no
 # lexicon, no triphones, no model subset), on the same command grammars over
-# 3,000 words of the German kit (bench/make-german-kit.sh): the grammar in
-# our grammar language and as JSGF, at 600 and 10,000 commands.
+# 3,000 words of the German kit (bench/make-german-kit.sh), in a kit of
+# their own: the grammar in our grammar language and as JSGF, at 600 and
+# 10,000 commands.
 #
 # Net work = fastest run minus the fastest run of the same program doing
 # nothing (slotgen without arguments, sphinx_jsgf2fsg on an empty grammar),
@@ -21,17 +22,24 @@ peer=$(command -v sphinx_jsgf2fsg) || { echo "peer: sphinx_jsgf2fsg missing (apt
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target slotgen quorvel-langkit -j2 >/dev/null
 
-kit=$(bash "$root/bench/make-german-kit.sh" "$build/bin/quorvel-langkit" | tail -1)
+german=$(bash "$root/bench/make-german-kit.sh" "$build/bin/quorvel-langkit" | tail -1)
 work="$build/bench-peer"
 rm -rf "$work"
-mkdir -p "$work/out"
+mkdir -p "$work/out" "$work/src"
 cd "$work"
 
-# 3,000 words of the kit, every 100th of its list.
-awk 'NR % 100 == 0 && n < 3000 { print; n++ }' "$kit/LNG-41.bin" > words.txt
+# A kit of 3,000 words of the German kit (every 100th of its list), with
+# their pronunciations and the German kit's model: the vocabulary of the
+# grammars, as the peer knows no more words than its grammar holds.
+awk 'NR % 100 == 0 && n < 3000 { print; n++ }' "$german/LNG-41.bin" > words.txt
+cp "$german/../src/"* src/
+cp words.txt src/words.txt
+awk 'NR == FNR { keep[$1] = 1; next } $1 in keep' words.txt "$german/../src/lexicon.dict" > src/lexicon.dict
+"$build/bin/quorvel-langkit" src kit > /dev/null
+kit="$work/kit"
 
-# N commands of one to four parts: a word, or a group of two or three
-# alternative words, or an optional word; the same commands in both languages.
+# N commands of one to three parts: mostly a word, sometimes a group of two
+# alternative words or an optional word; the same commands in both languages.
 make_grammars() {
     awk -v n="$1" -v ours="$2" -v jsgf="$3" 'BEGIN { srand(4711) }
     { word[w++] = $0 }
@@ -41,12 +49,12 @@ make_grammars() {
         printf "#JSGF V1.0;\ngrammar commands;\npublic <commands> = ( " > jsgf
         for (c = 0; c < n; c++) {
             if (c) { printf " | " > ours; printf " | " > jsgf }
-            parts = 1 + int(rand() * 4)
+            parts = 1 + int(rand() * 3)
             for (p = 0; p < parts; p++) {
-                kind = int(rand() * 4)
+                kind = int(rand() * 8)
                 if (kind == 0) {
-                    a = pick(); b = pick(); x = pick()
-                    printf "( %s | %s | %s ) ", a, b, x > ours; printf "( %s | %s | %s ) ", a, b, x > jsgf
+                    a = pick(); b = pick()
+                    printf "( %s | %s ) ", a, b > ours; printf "( %s | %s ) ", a, b > jsgf
                 } else if (kind == 1) {
                     a = pick()
                     printf "[ %s ] ", a > ours; printf "[ %s ] ", a > jsgf
@@ -62,43 +70,31 @@ make_grammars() {
 }
 printf '#JSGF V1.0;\ngrammar empty;\npublic <empty> = NOTHING;\n' > idle.gram
 
-fastest() {
-    local TIMEFORMAT="%3R %3U %3S"
-    for _ in 1 2 3 4 5 6 7; do
-        { time "$@" > /dev/null 2>&1; } 2>&1
-    done | awk 'NR == 1 || $1 < wall { wall = $1 } NR == 1 || $2 + $3 < cpu { cpu = $2 + $3 }
-                END { printf "%.4f %.4f", wall, cpu }'
-}
+source "$root/bench/timing.sh"
 
-read -r ours_idle_w ours_idle_c <<< "$(fastest "$build/bin/slotgen")"
-read -r peer_idle_w peer_idle_c <<< "$(fastest "$peer" -jsgf idle.gram -fsg out/idle.fsg)"
+read -r ours_idle_w ours_idle_c <<< "$(fastest 7 "$build/bin/slotgen")"
+read -r peer_idle_w peer_idle_c <<< "$(fastest 7 "$peer" -jsgf idle.gram -fsg out/idle.fsg)"
 printf 'nothing: slotgen %.4f s, sphinx_jsgf2fsg %.4f s (wall)\n' "$ours_idle_w" "$peer_idle_w"
-printf '%9s %12s %12s %12s %12s %9s %9s\n' commands "slotgen" "status" "peer" "" "ratio" ""
-printf '%9s %12s %12s %12s %12s %9s %9s\n' "" "net wall" "" "net wall" "net cpu" "wall" "cpu"
-results=()
+printf '%9s %21s %7s %21s %17s\n' commands "slotgen net wall, cpu" status "peer net wall, cpu" "ratio wall, cpu"
 for n in 600 10000; do
     make_grammars "$n" "ours-$n.txt" "peer-$n.gram"
     status=0
     "$build/bin/slotgen" "ours-$n.txt" out "$kit/" "" 1 0 1 1 0 0 2 > /dev/null 2>&1 || status=$?
     "$peer" -jsgf "peer-$n.gram" -fsg "out/peer-$n.fsg" > /dev/null 2>&1 ||
         { echo "peer: sphinx_jsgf2fsg failed on $n commands" >&2; exit 2; }
-    read -r ow oc <<< "$(fastest "$build/bin/slotgen" "ours-$n.txt" out "$kit/" "" 1 0 1 1 0 0 2)"
-    read -r pw pc <<< "$(fastest "$peer" -jsgf "peer-$n.gram" -fsg "out/peer-$n.fsg")"
-    line=$(awk -v n="$n" -v s="$status" -v ow="$ow" -v oc="$oc" -v pw="$pw" -v pc="$pc" \
-        -v oiw="$ours_idle_w" -v oic="$ours_idle_c" -v piw="$peer_idle_w" -v pic="$peer_idle_c" '
+    read -r ow oc <<< "$(fastest 7 "$build/bin/slotgen" "ours-$n.txt" out "$kit/" "" 1 0 1 1 0 0 2)"
+    read -r pw pc <<< "$(fastest 7 "$peer" -jsgf "peer-$n.gram" -fsg "out/peer-$n.fsg")"
+    # Net work; at least half a millisecond, the clock's grain.
+    read -r onw onc pnw pnc <<< "$(awk -v ow="$ow" -v oc="$oc" -v pw="$pw" -v pc="$pc" -v oiw="$ours_idle_w" \
+        -v oic="$ours_idle_c" -v piw="$peer_idle_w" -v pic="$peer_idle_c" '
         function net(a, b) { return a - b > 0.0005 ? a - b : 0.0005 }
-        BEGIN {
-            onw = net(ow, oiw); onc = net(oc, oic); pnw = net(pw, piw); pnc = net(pc, pic)
-            printf "%9d %12.4f %12d %12.4f %12.4f %9.1f %9.1f | ours cpu %.4f\n",
-                   n, onw, s, pnw, pnc, pnw / onw, pnc / onc, onc
-        }')
-    echo "${line%% |*}"
-    results+=("$n ${line##*ours cpu } $(awk -v ow="$ow" -v oiw="$ours_idle_w" 'BEGIN { d = ow - oiw; printf "%.4f", d > 0.0005 ? d : 0.0005 }')")
+        BEGIN { printf "%.4f %.4f %.4f %.4f", net(ow, oiw), net(oc, oic), net(pw, piw), net(pc, pic) }')"
+    awk -v n="$n" -v s="$status" -v onw="$onw" -v onc="$onc" -v pnw="$pnw" -v pnc="$pnc" 'BEGIN {
+        printf "%9d %10.4f %10.4f %7d %10.4f %10.4f %8.1f %8.1f\n", n, onw, onc, s, pnw, pnc, pnw / onw, pnc / onc }'
+    eval "net_wall_$n=$onw net_cpu_$n=$onc"
 done
 echo "aim: ratio >= 10 at 600 commands, >= 20 at 10,000 (slotgen's net work that many times less)"
-read -r _ small_cpu small_wall <<< "${results[0]}"
-read -r _ large_cpu large_wall <<< "${results[1]}"
-awk -v sw="$small_wall" -v lw="$large_wall" -v sc="$small_cpu" -v lc="$large_cpu" 'BEGIN {
+awk -v sw="$net_wall_600" -v lw="$net_wall_10000" -v sc="$net_cpu_600" -v lc="$net_cpu_10000" 'BEGIN {
     d = log(10000 / 600) / log(2)
     printf "slotgen growth 600 -> 10,000 commands per doubling: %.2f wall, %.2f cpu (aim <= 2.2)\n",
            exp(log(lw / sw) / d), exp(log(lc / sc) / d)

@@ -68,22 +68,15 @@ inputs_of() {
 mapfile -t compiler_inputs < <(inputs_of "${compiler[@]}")
 mapfile -t slotgen_inputs < <(inputs_of "${slotgen[@]}")
 
-# Fastest wall-clock and processor (user + system) time of nine runs.
-fastest() {
-    local TIMEFORMAT="%3R %3U %3S"
-    for _ in 1 2 3 4 5 6 7 8 9; do
-        { time "$@" > /dev/null 2>&1; } 2>&1
-    done | awk 'NR == 1 || $1 < wall { wall = $1 } NR == 1 || $2 + $3 < cpu { cpu = $2 + $3 }
-                END { printf "%.4f %.4f", wall, cpu }'
-}
+source "$root/bench/timing.sh"
 size_of() { cat "$@" | wc -c; }
 peak_of() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
 cat "${compiler_inputs[@]}" "${slotgen_inputs[@]}" > /dev/null   # warm the cache
-read -r cw cc <<< "$(fastest "${compiler[@]}")"
-read -r ccw ccc <<< "$(fastest cat "${compiler_inputs[@]}")"
-read -r sw sc <<< "$(fastest "${slotgen[@]}")"
-read -r scw scc <<< "$(fastest cat "${slotgen_inputs[@]}")"
+read -r cw cc <<< "$(fastest 9 "${compiler[@]}")"
+read -r ccw ccc <<< "$(fastest 9 cat "${compiler_inputs[@]}")"
+read -r sw sc <<< "$(fastest 9 "${slotgen[@]}")"
+read -r scw scc <<< "$(fastest 9 cat "${slotgen_inputs[@]}")"
 cpeak=$(peak_of "${compiler[@]}")
 speak=$(peak_of "${slotgen[@]}")
 
