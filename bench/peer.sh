@@ -35,7 +35,7 @@ awk 'NR % 100 == 0 && n < 3000 { print; n++ }' "$german/LNG-41.bin" > words.txt
 cp "$german/../src/"* src/
 cp words.txt src/words.txt
 awk 'NR == FNR { keep[$1] = 1; next } $1 in keep' words.txt "$german/../src/lexicon.dict" > src/lexicon.dict
-"$build/bin/quorvel-langkit" src kit > /dev/null
+"$build/bin/quorvel-langkit" src kit > /dev/null 2>&1 || { echo "peer: the 3,000-word kit was not built" >&2; exit 2; }
 kit="$work/kit"
 
 # N commands of one to three parts: mostly a word, sometimes a group of two
