@@ -42,20 +42,12 @@ awk 'BEGIN {
 inputs=$(ls "$kit"/LNG-1.bin "$kit"/LNG-[2-7].bin "$kit"/LNG-1[0-4].bin "$kit"/_*.bin 2>/dev/null)
 bytes=$(cat $inputs | wc -c)
 
-# Fastest wall-clock and processor (user + system) time of seven runs of a
-# command: the machine may be busy with other work.
-fastest() {
-    local TIMEFORMAT="%3R %3U %3S"
-    for _ in 1 2 3 4 5 6 7; do
-        { time "$@" > /dev/null 2>&1; } 2>&1
-    done | awk 'NR == 1 || $1 < wall { wall = $1 } NR == 1 || $2 + $3 < cpu { cpu = $2 + $3 }
-                END { printf "%.3f %.3f", wall, cpu }'
-}
+source "$root/bench/timing.sh"
 
 cat $inputs > /dev/null   # warm the cache for both measurements
 "$build/bin/bench_language_kit" "$kit/" "$work/grammar.txt" "$out"
-read -r read_wall read_cpu <<< "$(fastest cat $inputs)"
-read -r run_wall run_cpu <<< "$(fastest "$build/bin/slotgen" "$work/grammar.txt" "$out" "$kit/" "" 1 0 1 1 0 0 2)"
+read -r read_wall read_cpu <<< "$(fastest 7 cat $inputs)"
+read -r run_wall run_cpu <<< "$(fastest 7 "$build/bin/slotgen" "$work/grammar.txt" "$out" "$kit/" "" 1 0 1 1 0 0 2)"
 peak_kib=$(/usr/bin/time -f %M "$build/bin/slotgen" "$work/grammar.txt" "$out" "$kit/" "" 1 0 1 1 0 0 2 2>&1 >/dev/null | tail -1)
 
 awk -v bytes="$bytes" -v files="$(echo $inputs | wc -w)" -v rw="$run_wall" -v rc="$run_cpu" \

@@ -103,7 +103,7 @@ public:
           source_(read_source(bytes, name_)),
           configuration_(config::parse_configuration(source_.texts())),
           vocabulary_(grammar::read_vocabulary(language_dir_)),
-          vocabulary_set_(vocabulary_.words.begin(), vocabulary_.words.end()),
+          vocabulary_index_(vocabulary_.words),
           extensions_(language_dir_),
           used_(source_.lines.size(), false) {}
 
@@ -173,7 +173,7 @@ private:
     }
     std::size_t line_number(std::size_t index) const { return source_.lines[index].at(0).line; }
 
-    bool in_vocabulary(const std::string& word) const { return vocabulary_set_.count(word) != 0; }
+    bool in_vocabulary(const std::string& word) const { return vocabulary_index_.contains(vocabulary_.words, word); }
 
     // Every key a configuration may hold, for suggestions.
     text_list known_keys() const {
@@ -545,7 +545,7 @@ private:
         auto known = extension_errors_.find(word.text);
         if (known == extension_errors_.end()) {
             std::optional<failure> problem;
-            grammar::expansion_pass pass{vocabulary_.words, extensions_, {}, 0, {}, {}, {}, {}};
+            grammar::expansion_pass pass{vocabulary_.words, vocabulary_index_, extensions_, {}, 0, {}, {}, {}, {}};
             try {
                 grammar::expand_extension(pass, word.text);
             } catch (const failure& stop) {
@@ -623,7 +623,7 @@ private:
             if (!extension_list_broken_) {
                 try {
                     extension = extensions_.is_extension(word.text);
-                    extensions_.check_outside(vocabulary_.words);
+                    extensions_.check_outside(vocabulary_.words, vocabulary_index_);
                 } catch (const failure& stop) {
                     extension_list_broken_ = true;
                     add(severity::error, index, word.offset, "extension-list",
@@ -691,7 +691,7 @@ private:
             for (std::size_t i = first; i < first + section.phrases.size(); ++i) reported |= check_phrase(i, n);
             // The compiler's own expansion of the command: whatever it
             // rejects that the word checks did not name.
-            grammar::expansion_pass pass{vocabulary_.words, extensions_, {}, 0, {}, {}, {}, {}};
+            grammar::expansion_pass pass{vocabulary_.words, vocabulary_index_, extensions_, {}, 0, {}, {}, {}, {}};
             text_list words;
             try {
                 grammar::expand_command(pass, section, words);
@@ -897,7 +897,7 @@ private:
     source source_;
     config::configuration configuration_;
     grammar::vocabulary vocabulary_;
-    std::unordered_set<std::string> vocabulary_set_;
+    grammar::word_index vocabulary_index_;
     grammar::extension_store extensions_;
     bool extension_list_broken_ = false;
     std::map<std::string, std::optional<failure>> extension_errors_;

@@ -9,20 +9,9 @@
 #include "config/line_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
-
-// Spirit's character parsers return an empty optional on a mismatch, which
-// GCC's flow analysis takes for a read of uninitialised memory when the code
-// is instrumented by the sanitizers.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-#include <boost/spirit/include/classic_core.hpp>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include <string_view>
 
 #include "diagnostics/diagnostics.h"
 #include "formats/text_limits.h"
@@ -41,47 +30,66 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool is_comment_line(const std::string& line) {
-    using namespace boost::spirit::classic;
-    static const rule<> comment = *(ch_p(' ') | ch_p('\t')) >> ch_p('#') >> *anychar_p;
-    const char* first = line.data();
-    return parse(first, first + line.size(), comment).hit;
+// Spaces and tabs, then "#".
+bool is_comment_line(std::string_view line) {
+    std::size_t first = 0;
+    while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+    return first < line.size() && line[first] == '#';
 }
 
 // Position of the last non-blank character; 0 when the line holds only
 // blanks or is empty.
-std::size_t last_non_blank(const std::string& line) {
+std::size_t last_non_blank(std::string_view line) {
     std::size_t e = line.empty() ? 0 : line.size() - 1;
     while (e > 0 && is_blank(line[e])) --e;
     return e;
 }
 
-bool backslash_at(const std::string& line, std::size_t pos) { return pos < line.size() && line[pos] == '\\'; }
+bool backslash_at(std::string_view line, std::size_t pos) { return pos < line.size() && line[pos] == '\\'; }
+
+std::string_view trimmed(std::string_view text) {
+    std::size_t first = 0;
+    while (first < text.size() && is_blank(text[first])) ++first;
+    std::size_t last = text.size();
+    while (last > first && is_blank(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+void upper_case_in_place(std::string& text) {
+    for (auto& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
 
 // The physical lines of a file read whole, as std::getline would deliver
 // them: a line ends at a line feed; the text after the last line feed (empty
 // when the file ends with one) is the last line, and reading it sets eof().
+// A line is a view into the file's bytes; only a line with carriage returns
+// is copied, without them.
 class physical_lines {
 public:
     physical_lines(const std::string& data, const std::string& path) : data_(data), path_(path) {}
     bool eof() const { return eof_; }
-    // The next line without its carriage returns; error 23 when it is longer
-    // than a line of the format may be.
-    void read(std::string& line) {
-        std::size_t end = data_.find('\n', position_);
-        if (end == std::string::npos) {
-            end = data_.size();
-            eof_ = true;
-        }
+    // The next line without its carriage returns (valid until the next
+    // read); error 23 when it is longer than a line of the format may be.
+    std::string_view read() {
+        const char* const begin = data_.data() + position_;
+        const std::size_t left = data_.size() - position_;
+        const void* found = std::memchr(begin, '\n', left);
+        const std::size_t length = found ? static_cast<std::size_t>(static_cast<const char*>(found) - begin) : left;
+        if (!found) eof_ = true;
         ++number_;
-        if (end - position_ > formats::text_limits::line_list_line_bytes)
+        if (length > formats::text_limits::line_list_line_bytes)
             throw failure::error(code::text_limit, "File : \"" + path_ + " \" too large: line " +
                                                        std::to_string(number_) + " is longer than " +
                                                        std::to_string(formats::text_limits::line_list_line_bytes) +
                                                        " bytes");
-        line.assign(data_, position_, end - position_);
-        position_ = end + 1;
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        position_ += length + 1;
+        std::string_view line(begin, length);
+        if (line.find('\r') == std::string_view::npos) return line;
+        without_returns_.assign(line);
+        without_returns_.erase(std::remove(without_returns_.begin(), without_returns_.end(), '\r'),
+                               without_returns_.end());
+        return without_returns_;
     }
 
 private:
@@ -90,6 +98,7 @@ private:
     std::size_t position_ = 0;
     std::size_t number_ = 0;
     bool eof_ = false;
+    std::string without_returns_;
 };
 
 const char* const long_break_message =
@@ -98,17 +107,10 @@ const char* const short_break_message = "Line break with two >\\<-characters at 
 
 }  // namespace
 
-std::string trim_blanks(const std::string& text) {
-    std::size_t first = 0;
-    while (first < text.size() && is_blank(text[first])) ++first;
-    std::size_t last = text.size();
-    while (last > first && is_blank(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
+std::string trim_blanks(const std::string& text) { return std::string(trimmed(text)); }
 
 std::string upper_case(std::string text) {
-    for (auto& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    upper_case_in_place(text);
     return text;
 }
 
@@ -129,26 +131,37 @@ text_list read_line_list(const std::string& path, file_mode mode) {
 
     physical_lines in(data, path);
     text_list lines;
-    std::string current;
+    // Room for every line at once: a kept line takes at least two bytes.
+    lines.reserve(std::min(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n')), data.size() / 2) + 1);
+    auto keep = [&lines](std::string_view logical) {
+        const std::string_view text = trimmed(logical);
+        if (text.empty()) return;
+        lines.emplace_back(text);
+        upper_case_in_place(lines.back());
+    };
     while (!in.eof()) {
-        in.read(current);
-        std::string logical = current;
-        if (!current.empty()) {
-            std::size_t e = last_non_blank(logical);
-            if (is_comment_line(logical)) continue;
-            while (backslash_at(logical, e) && !in.eof()) {
-                if (e != logical.size() - 1 || e == 0)
-                    throw failure::error(code::line_break, std::string(long_break_message) + " in >" + current + "<");
-                if (logical[e - 1] != '\\')
-                    throw failure::error(code::line_break, std::string(short_break_message) + " in >" + current + "<");
-                logical.erase(logical.size() - 2);
-                in.read(current);
-                logical += current;
-                e = last_non_blank(logical);
-            }
+        std::string_view current = in.read();
+        if (current.empty() || is_comment_line(current)) continue;
+        std::size_t e = last_non_blank(current);
+        if (!backslash_at(current, e) || in.eof()) {
+            keep(current);
+            continue;
         }
-        std::string trimmed = trim_blanks(logical);
-        if (!trimmed.empty()) lines.push_back(upper_case(std::move(trimmed)));
+        // Continued: the physical lines are joined into a copy.
+        std::string logical(current);
+        while (backslash_at(logical, e) && !in.eof()) {
+            if (e != logical.size() - 1 || e == 0)
+                throw failure::error(code::line_break,
+                                     std::string(long_break_message) + " in >" + std::string(current) + "<");
+            if (logical[e - 1] != '\\')
+                throw failure::error(code::line_break,
+                                     std::string(short_break_message) + " in >" + std::string(current) + "<");
+            logical.erase(logical.size() - 2);
+            current = in.read();
+            logical += current;
+            e = last_non_blank(logical);
+        }
+        keep(logical);
     }
     return lines;
 }

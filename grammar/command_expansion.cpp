@@ -5,7 +5,6 @@
 #include "grammar/command_expansion.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include <boost/tokenizer.hpp>
 
@@ -36,7 +35,7 @@ std::int32_t expand_extension(expansion_pass& pass, const std::string& word) {
             if (token.size() != 1) throw failure::internal_error(code::extension_token);
             continue;
         }
-        if (vocabulary_contains(pass.vocabulary_words, token) != 0)
+        if (vocabulary_contains(pass.vocabulary_words, pass.vocabulary_index, token) != 0)
             throw failure::error(code::numbers_not_in_vocabulary, "Numbers are not fully in vocabulary");
         pass.word_ids[token] = pass.next_word_id++;
     }
@@ -59,7 +58,7 @@ namespace {
 // (its rule is brought in on first use), -1 otherwise.
 std::int32_t outside_word(expansion_pass& pass, const std::string& word) {
     const bool listed = pass.extensions.is_extension(word);
-    pass.extensions.check_outside(pass.vocabulary_words);
+    pass.extensions.check_outside(pass.vocabulary_words, pass.vocabulary_index);
     return listed ? expand_extension(pass, word) : -1;
 }
 
@@ -69,13 +68,12 @@ std::int32_t outside_word(expansion_pass& pass, const std::string& word) {
 // the expansion would meet them, but nothing is built: a block of a million
 // lines costs one look-up per word.
 [[noreturn]] void refuse_block(expansion_pass& pass, const config::command_section& command) {
-    const std::unordered_set<std::string> vocabulary(pass.vocabulary_words.begin(), pass.vocabulary_words.end());
     for (const std::string& phrase : command.phrases) {
         std::size_t numbered = 0;
         boost::tokenizer<boost::char_separator<char>> words(phrase, boost::char_separator<char>(" "));
         for (const std::string& word : words) {
             if (numbered >= max_phrase_words) too_long(phrase);
-            if (vocabulary.count(word) != 0 || outside_word(pass, word) >= 0) ++numbered;
+            if (pass.vocabulary_index.contains(pass.vocabulary_words, word) || outside_word(pass, word) >= 0) ++numbered;
         }
     }
     throw failure::error(code::too_many_slots, "Too many slots for " + command.key);
@@ -95,7 +93,7 @@ std::string expand_command(expansion_pass& pass, const config::command_section& 
     boost::tokenizer<boost::char_separator<char>> words(phrase, boost::char_separator<char>(" "));
     for (const std::string& word : words) {
         if (pass.phrase_ids.back().size() >= max_phrase_words) too_long(phrase);
-        if (vocabulary_contains(pass.vocabulary_words, word) != 0) {
+        if (vocabulary_contains(pass.vocabulary_words, pass.vocabulary_index, word) != 0) {
             // Neither vocabulary word nor extension: no number here; the
             // network compiler decides about the word.
             const std::int32_t id = outside_word(pass, word);

@@ -18,6 +18,7 @@ inline constexpr std::size_t max_phrase_words = 5;
 // commands in order.
 struct expansion_pass {
     const text_list& vocabulary_words;
+    const word_index& vocabulary_index;   // of vocabulary_words
     extension_store& extensions;
     word_number_map word_ids;
     std::int32_t next_word_id = 0;

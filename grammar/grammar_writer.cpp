@@ -52,10 +52,18 @@ grammar_result write_grammar(const config::configuration& configuration, const t
                              const magic_table& magic_word_table, extension_store& extensions,
                              const grammar_options& options, const text_list& conflict_words,
                              const diagnostics::warning_sink& warn) {
+    return write_grammar(configuration, vocabulary_words, word_index(vocabulary_words), magic_word_table, extensions,
+                         options, conflict_words, warn);
+}
+
+grammar_result write_grammar(const config::configuration& configuration, const text_list& vocabulary_words,
+                             const word_index& vocabulary_index, const magic_table& magic_word_table,
+                             extension_store& extensions, const grammar_options& options,
+                             const text_list& conflict_words, const diagnostics::warning_sink& warn) {
     const bool first_pass = conflict_words.empty();
     grammar_result result;
     result.stabilizer_on = options.stabilizer_on;
-    expansion_pass pass{vocabulary_words, extensions, {}, 0, {}, {}, {}, {}};
+    expansion_pass pass{vocabulary_words, vocabulary_index, extensions, {}, 0, {}, {}, {}, {}};
     pass.word_ids["_SIL"] = pass.next_word_id++;
     text_list found_exit_words;  // the exit words of the "_EXITS" rule
     auto take_entry_word = [&](const std::string& word) {
@@ -86,7 +94,8 @@ grammar_result write_grammar(const config::configuration& configuration, const t
             take_entry_word(variant);
         }
         for (const std::string exit_word : exit_words) {
-            if (contains(result.entry_words, exit_word) || vocabulary_contains(vocabulary_words, exit_word) != 0)
+            if (contains(result.entry_words, exit_word) ||
+                vocabulary_contains(vocabulary_words, vocabulary_index, exit_word) != 0)
                 continue;
             take_entry_word(exit_word);
             if (result.stabilizer_on) found_exit_words.push_back(exit_word);
@@ -102,7 +111,7 @@ grammar_result write_grammar(const config::configuration& configuration, const t
 
     std::string alternatives;
     for (const std::string& word : result.entry_words) {
-        if (vocabulary_contains(vocabulary_words, word, warn) != 0) continue;
+        if (vocabulary_contains(vocabulary_words, vocabulary_index, word, warn) != 0) continue;
         if (!alternatives.empty()) alternatives += " | ";
         alternatives += word;
     }
@@ -164,14 +173,15 @@ grammar_result write_grammar(const config::configuration& configuration, const t
 grammar_result generate_grammar(const config::configuration& configuration, const text_list& vocabulary_words,
                                 const magic_table& magic_word_table, extension_store& extensions,
                                 const grammar_options& options, const diagnostics::warning_sink& warn) {
-    grammar_result first = write_grammar(configuration, vocabulary_words, magic_word_table, extensions, options, {},
-                                         warn);
+    const word_index vocabulary_index(vocabulary_words);
+    grammar_result first = write_grammar(configuration, vocabulary_words, vocabulary_index, magic_word_table,
+                                         extensions, options, {}, warn);
     if (first.conflict_words.empty()) return first;
     // The stabiliser decision of the first pass holds for the second.
     grammar_options again = options;
     again.stabilizer_on = first.stabilizer_on;
-    grammar_result second = write_grammar(configuration, vocabulary_words, magic_word_table, extensions, again,
-                                          first.conflict_words, warn);
+    grammar_result second = write_grammar(configuration, vocabulary_words, vocabulary_index, magic_word_table,
+                                          extensions, again, first.conflict_words, warn);
     if (!second.conflict_words.empty())
         throw failure::error(code::magic_word_as_command, "Magic word cannot be used for a command.");
     return second;

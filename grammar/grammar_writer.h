@@ -45,6 +45,11 @@ grammar_result write_grammar(const config::configuration& configuration, const t
                              const magic_table& magic_word_table, extension_store& extensions,
                              const grammar_options& options, const text_list& conflict_words,
                              const diagnostics::warning_sink& warn);
+// The same with an index of vocabulary_words built already.
+grammar_result write_grammar(const config::configuration& configuration, const text_list& vocabulary_words,
+                             const word_index& vocabulary_index, const magic_table& magic_word_table,
+                             extension_store& extensions, const grammar_options& options,
+                             const text_list& conflict_words, const diagnostics::warning_sink& warn);
 
 // The grammar of a run: a first pass and, when a one-word command equals a
 // magic-word variant, a second pass without that variant; error 18 when a

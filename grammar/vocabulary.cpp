@@ -16,8 +16,8 @@
 #include "grammar/vocabulary.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
-#include <unordered_set>
 
 #include <boost/lexical_cast.hpp>
 #include <boost/tokenizer.hpp>
@@ -119,14 +119,54 @@ text_list strip_underscores(text_list& words) {
     return changed;
 }
 
-std::int32_t vocabulary_contains(const text_list& vocabulary_words, const std::string& word,
-                                 const diagnostics::warning_sink& warn) {
-    if (std::find(vocabulary_words.begin(), vocabulary_words.end(), word) != vocabulary_words.end()) return 0;
+namespace {
+
+std::int32_t not_contained(const std::string& word, const diagnostics::warning_sink& warn) {
     if (warn)
         warn({code::vocabulary_incomplete,
               "Used Glossant is compatible, but may not use all features of QuorvelCompiler!",
               "word " + word + " is not in the vocabulary (" + formats::word_list_file + ")"});
     return -1;
+}
+
+}  // namespace
+
+std::int32_t vocabulary_contains(const text_list& vocabulary_words, const std::string& word,
+                                 const diagnostics::warning_sink& warn) {
+    if (std::find(vocabulary_words.begin(), vocabulary_words.end(), word) != vocabulary_words.end()) return 0;
+    return not_contained(word, warn);
+}
+
+std::int32_t vocabulary_contains(const text_list& vocabulary_words, const word_index& index, const std::string& word,
+                                 const diagnostics::warning_sink& warn) {
+    if (index.contains(vocabulary_words, word)) return 0;
+    return not_contained(word, warn);
+}
+
+word_index::word_index(const text_list& words) {
+    // At most half the slots taken, so that a probe ends soon.
+    std::size_t size = 16;
+    while (size < 2 * words.size()) size *= 2;
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    const std::hash<std::string_view> hash;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::string_view word = words[k];
+        std::size_t slot = hash(word) & mask_;
+        // A word already there keeps its slot: only presence counts.
+        while (slots_[slot] != 0 && words[slots_[slot] - 1] != word) slot = (slot + 1) & mask_;
+        if (slots_[slot] == 0) slots_[slot] = static_cast<std::uint32_t>(k + 1);
+    }
+}
+
+bool word_index::contains(const text_list& words, std::string_view word) const {
+    if (slots_.empty()) return false;
+    for (std::size_t slot = std::hash<std::string_view>()(word) & mask_; slots_[slot] != 0;
+         slot = (slot + 1) & mask_) {
+        const std::size_t position = slots_[slot] - 1;
+        if (position < words.size() && words[position] == word) return true;
+    }
+    return false;
 }
 
 magic_table read_magic_word_table(const std::string& path) {
@@ -189,9 +229,13 @@ void extension_store::load() {
 
 void extension_store::check_outside(const text_list& vocabulary_words) {
     if (outside_checked_ || list_.empty()) return;
-    const std::unordered_set<std::string> vocabulary(vocabulary_words.begin(), vocabulary_words.end());
+    check_outside(vocabulary_words, word_index(vocabulary_words));
+}
+
+void extension_store::check_outside(const text_list& vocabulary_words, const word_index& index) {
+    if (outside_checked_ || list_.empty()) return;
     for (std::size_t k = 0; k < list_.size(); ++k)
-        if (vocabulary.count(list_[k]))
+        if (index.contains(vocabulary_words, list_[k]))
             not_in_proper_format(list_path_, lines_[k],
                                  "extension " + list_[k] + " is a word of the vocabulary " +
                                      formats::word_list_file);

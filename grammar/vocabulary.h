@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/line_list.h"
@@ -43,6 +44,25 @@ text_list strip_underscores(text_list& words);
 // 0 when the word is in the list, -1 otherwise; when warn is set, a missing
 // word also gives it warning 5.
 std::int32_t vocabulary_contains(const text_list& vocabulary_words, const std::string& word,
+                                 const diagnostics::warning_sink& warn = {});
+
+// Look-ups in a word list of several hundred thousand words: a hash table of
+// positions, built once in one pass over the list. It keeps no pointer into
+// the list; every look-up is given the list it was built from (or an equal
+// copy of it) and answers exactly as walking that list would.
+class word_index {
+public:
+    word_index() = default;
+    explicit word_index(const text_list& words);
+    bool contains(const text_list& words, std::string_view word) const;
+
+private:
+    std::vector<std::uint32_t> slots_;  // 1 + position in the list; 0 = free
+    std::size_t mask_ = 0;
+};
+
+// vocabulary_contains through an index of the same list.
+std::int32_t vocabulary_contains(const text_list& vocabulary_words, const word_index& index, const std::string& word,
                                  const diagnostics::warning_sink& warn = {});
 
 // A magic word's row holds at least this many sound-alike variants: the
@@ -84,6 +104,7 @@ public:
     // Error 16 when a name of the list read so far is a word of the
     // vocabulary: commands would take it for the word. Checks once.
     void check_outside(const text_list& vocabulary_words);
+    void check_outside(const text_list& vocabulary_words, const word_index& index);
     bool is_extension(const std::string& word);
     // 256 + position in the list, or -1.
     std::int32_t extension_id(const std::string& word);

@@ -33,57 +33,6 @@ struct span {
     std::size_t size;
 };
 
-std::string_view word_of(const pron_lexicon& lex, std::size_t i) {
-    const std::size_t begin = lex.entries[i].word_offset;
-    const std::size_t end = i + 1 < lex.entries.size() ? lex.entries[i + 1].word_offset : lex.word_pool.size();
-    return std::string_view(lex.word_pool).substr(begin, end - begin);
-}
-
-// The script of entry i with its keep counts resolved, into out (room for
-// 255 bytes); returns its length. The load checked every keep count against
-// the script before it, so the walk back stays inside the data.
-std::size_t resolve_script(const pron_lexicon& lex, std::size_t i, std::uint8_t* out) {
-    auto raw = [&](std::size_t j, std::size_t& length) {
-        const std::uint8_t* head = lex.data.data() + lex.entries[j].script;
-        length = *head - lf::script_head;
-        return head + 1;
-    };
-    std::size_t length;
-    const std::uint8_t* bytes = raw(i, length);
-    if (length == 0 || bytes[0] >= lf::keep_count_limit) {
-        std::memcpy(out, bytes, length);
-        return length;
-    }
-    // Bytes [0, needed) still come from the scripts before.
-    std::size_t needed = bytes[0];
-    const std::size_t total = needed + length - 1;
-    std::memcpy(out + needed, bytes + 1, length - 1);
-    for (std::size_t j = i; needed > 0;) {
-        if (--j % script_checkpoint_interval == 0) {
-            // The checkpoint's resolved script is at least as long as any
-            // keep count that refers to it (checked at load).
-            const std::uint8_t* resolved =
-                lex.checkpoint_bytes.data() + lex.checkpoint_offsets[j / script_checkpoint_interval];
-            std::memcpy(out, resolved, needed);
-            break;
-        }
-        bytes = raw(j, length);
-        if (length > 0 && bytes[0] < lf::keep_count_limit) {
-            const std::size_t keep = bytes[0];
-            if (needed > keep) std::memcpy(out + keep, bytes + 1, needed - keep);
-            needed = std::min(needed, keep);
-        } else {
-            std::memcpy(out, bytes, needed);
-            needed = 0;
-        }
-    }
-    return total;
-}
-
-bool same_word(const pron_lexicon& lex, std::size_t i, const std::string& word) {
-    return lf::compare_words(word_of(lex, i), word) == 0;
-}
-
 // Every substitute and insert needs its phone byte, and that byte must name a
 // phone of LNG-13.bin: a code past the list would take the boundary phone's
 // place or none.
@@ -101,81 +50,123 @@ bool script_complete(span script, std::size_t phone_count) {
     return true;
 }
 
-// Decodes the words and checks every entry of LNG-12.bin's data (from byte
-// `first` of lex.data, `size` bytes), so that no lookup has to trust a share
-// count, a keep count or a script length.
-bool decode_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
-    lex.entries.clear();
-    lex.word_pool.clear();
-    lex.checkpoint_offsets.clear();
+// One entry decoded: its number, where it ends (its separator or the end of
+// the data), its whole word and its resolved script (keep counts applied).
+struct decoded_entry {
+    std::size_t number = 0;
+    std::size_t end = 0;
+    std::size_t word_length = 0;
+    std::size_t script_length = 0;
+    char word[lf::max_word_bytes];
+    // keep < 0x40 bytes kept plus at most 125 more.
+    std::uint8_t script[2 * lf::max_script_length];
+
+    std::string_view word_view() const { return std::string_view(word, word_length); }
+};
+
+// Decodes and checks the entry at byte pos of lex.data, the one after e
+// (whose word and script the share and keep counts refer to), into e. False
+// for an entry that breaks the format: a share longer than the word before, a
+// zero byte in the word, a word longer than 255 bytes, no script head, a
+// script past the entry, a keep count past the script before, an operation
+// without its phone or a phone LNG-13.bin does not name. The same checks run
+// at load time and on every decoding, so no decoding trusts a count.
+bool decode_next(const pron_lexicon& lex, std::size_t pos, decoded_entry& e) {
+    const std::uint8_t* const data = lex.data.data();
+    const std::size_t end_of_data = lex.data_end;
+    if (pos > end_of_data) return false;
+    const auto* found = static_cast<const std::uint8_t*>(std::memchr(data + pos, lf::separator, end_of_data - pos));
+    const std::size_t end = found ? static_cast<std::size_t>(found - data) : end_of_data;
+
+    std::size_t p = pos, share = 0;
+    if (p < end && data[p] >= lf::share_min && data[p] <= lf::share_max) {
+        share = 256 - data[p];
+        if (share > e.word_length) return false;
+        ++p;
+    }
+    const std::size_t chars = p;
+    while (p < end && data[p] < lf::script_head) {
+        if (data[p] == 0) return false;
+        ++p;
+    }
+    if (p >= end) return false;   // no script head
+    const std::size_t word_length = share + (p - chars);
+    if (word_length > lf::max_word_bytes) return false;
+
+    const std::size_t length = data[p] - lf::script_head;
+    if (p + 1 + length > end) return false;   // script runs past the entry
+    std::size_t script_length;
+    if (length > 0 && data[p + 1] < lf::keep_count_limit) {
+        const std::size_t keep = data[p + 1];
+        if (keep > e.script_length) return false;
+        if (length > 1) std::memcpy(e.script + keep, data + p + 2, length - 1);
+        script_length = keep + length - 1;
+    } else {
+        if (length > 0) std::memcpy(e.script, data + p + 1, length);
+        script_length = length;
+    }
+    if (!script_complete(span{e.script, script_length}, static_cast<std::size_t>(lex.phone_count))) return false;
+    std::memcpy(e.word + share, data + chars, p - chars);
+    e.word_length = word_length;
+    e.script_length = script_length;
+    e.end = end;
+    ++e.number;
+    return true;
+}
+
+// Checks every entry of LNG-12.bin's data (from byte `first` of lex.data,
+// `size` bytes) and keeps the checkpoints.
+bool index_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
+    lex.entry_count = 0;
+    lex.data_end = first + size;
+    lex.checkpoint_ends.clear();
+    lex.checkpoint_word_offsets.assign(1, 0);
+    lex.checkpoint_words.clear();
+    lex.checkpoint_offsets.assign(1, 0);
     lex.checkpoint_bytes.clear();
     if (size == 0) return true;
-    const std::uint8_t* const data = lex.data.data();
-    const std::size_t end_of_data = first + size;
-    if (data[first] != lf::separator) return false;
+    if (lex.data[first] != lf::separator) return false;
     if (size == 1) return true;
 
-    lex.entries.reserve(static_cast<std::size_t>(std::count(data + first, data + end_of_data, lf::separator)));
-    lex.word_pool.reserve(size);
-
-    std::size_t previous_word = 0, previous_length = 0;
-    // The resolved script of the entry before: the keep counts refer to it.
-    std::uint8_t previous_script[2 * lf::max_script_length];
-    std::size_t previous_script_length = 0;
-    std::size_t pos = first + 1;
-    for (;;) {
-        const auto* found =
-            static_cast<const std::uint8_t*>(std::memchr(data + pos, lf::separator, end_of_data - pos));
-        const std::size_t end = found ? static_cast<std::size_t>(found - data) : end_of_data;
-
-        lexicon_entry e;
-        e.word_offset = static_cast<std::uint32_t>(lex.word_pool.size());
-        std::size_t p = pos;
-        if (p < end && data[p] >= lf::share_min && data[p] <= lf::share_max) {
-            std::size_t share = 256 - data[p];
-            if (share > previous_length) return false;
-            lex.word_pool.append(lex.word_pool, previous_word, share);
-            ++p;
-        }
-        const std::size_t chars = p;
-        while (p < end && data[p] < lf::script_head) {
-            if (data[p] == 0) return false;
-            ++p;
-        }
-        if (p >= end) return false;   // no script head
-        lex.word_pool.append(reinterpret_cast<const char*>(data + chars), p - chars);
-        const std::size_t word_length = lex.word_pool.size() - e.word_offset;
-        if (word_length > lf::max_word_bytes) return false;
-
-        const std::size_t length = data[p] - lf::script_head;
-        if (p + 1 + length > end) return false;   // script runs past the entry
-        if (length > 0 && data[p + 1] < lf::keep_count_limit) {
-            const std::size_t keep = data[p + 1];
-            if (keep > previous_script_length) return false;
-            // keep < 0x40 and length <= 126 fit the buffer.
-            if (length > 1) std::memcpy(previous_script + keep, data + p + 2, length - 1);
-            previous_script_length = keep + length - 1;
-        } else {
-            if (length > 0) std::memcpy(previous_script, data + p + 1, length);
-            previous_script_length = length;
-        }
-        if (!script_complete(span{previous_script, previous_script_length},
-                             static_cast<std::size_t>(lex.phone_count)))
-            return false;
-        if (lex.entries.size() % script_checkpoint_interval == 0) {
+    decoded_entry e;
+    e.number = static_cast<std::size_t>(-1);   // the first decoding makes it 0
+    for (std::size_t pos = first + 1;; pos = e.end + 1) {
+        if (!decode_next(lex, pos, e)) return false;
+        if (e.number % script_checkpoint_interval == 0) {
+            lex.checkpoint_ends.push_back(static_cast<std::uint32_t>(e.end));
+            lex.checkpoint_words.append(e.word, e.word_length);
+            lex.checkpoint_word_offsets.push_back(static_cast<std::uint32_t>(lex.checkpoint_words.size()));
+            lex.checkpoint_bytes.insert(lex.checkpoint_bytes.end(), e.script, e.script + e.script_length);
             lex.checkpoint_offsets.push_back(static_cast<std::uint32_t>(lex.checkpoint_bytes.size()));
-            lex.checkpoint_bytes.insert(lex.checkpoint_bytes.end(), previous_script,
-                                        previous_script + previous_script_length);
         }
-        e.script = static_cast<std::uint32_t>(p);
-        lex.entries.push_back(e);
-        previous_word = e.word_offset;
-        previous_length = word_length;
-
-        if (end >= end_of_data) break;
-        pos = end + 1;
+        if (e.end >= lex.data_end) break;
     }
+    lex.entry_count = e.number + 1;
     return true;
+}
+
+// Checkpoint c decoded.
+void checkpoint_entry(const pron_lexicon& lex, std::size_t c, decoded_entry& e) {
+    e.number = c * script_checkpoint_interval;
+    e.end = lex.checkpoint_ends[c];
+    e.word_length = lex.checkpoint_word_offsets[c + 1] - lex.checkpoint_word_offsets[c];
+    std::memcpy(e.word, lex.checkpoint_words.data() + lex.checkpoint_word_offsets[c], e.word_length);
+    e.script_length = lex.checkpoint_offsets[c + 1] - lex.checkpoint_offsets[c];
+    std::memcpy(e.script, lex.checkpoint_bytes.data() + lex.checkpoint_offsets[c], e.script_length);
+}
+
+// Entry i (below lex.entry_count) decoded, from the checkpoint before it.
+// The load checked every entry, so the decoding does not fail.
+decoded_entry entry_at(const pron_lexicon& lex, std::size_t i) {
+    decoded_entry e;
+    checkpoint_entry(lex, i / script_checkpoint_interval, e);
+    while (e.number < i)
+        if (!decode_next(lex, e.end + 1, e)) break;
+    return e;
+}
+
+bool same_word(const pron_lexicon& lex, std::size_t i, const std::string& word) {
+    return lf::compare_words(entry_at(lex, i).word_view(), word) == 0;
 }
 
 // Upper case (the environment's case mapping), then letter codes when the
@@ -198,8 +189,8 @@ bool prepare_word(const pron_lexicon& lex, const std::string& word, std::string&
 
 // Applies the edit script of entry i to the rule transcription.
 bool apply_script(const pron_lexicon& lex, std::size_t i, phone_string& out) {
-    std::uint8_t bytes[256];
-    const span script{bytes, resolve_script(lex, i, bytes)};
+    const decoded_entry entry = entry_at(lex, i);
+    const span script{entry.script, entry.script_length};
     const phone_string& rule = lex.rule_transcription;
     out.clear();
     std::size_t r = 0, deleted = 0;
@@ -260,17 +251,36 @@ int rule_transcription(pron_lexicon& lex, const std::string& upper) {
     return 0;
 }
 
+// The first entry whose word does not sort before the word, when it is that
+// word; -1 otherwise. A binary search over the checkpoints, then a walk
+// through the entries after the last checkpoint before the word.
 long any_entry(const pron_lexicon& lex, const std::string& word) {
-    std::size_t low = 0, high = lex.entries.size();
+    const std::size_t checkpoints = lex.checkpoint_ends.size();
+    std::size_t low = 0, high = checkpoints;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (lf::compare_words(word_of(lex, middle), word) < 0)
+        const std::string_view checkpoint_word(lex.checkpoint_words.data() + lex.checkpoint_word_offsets[middle],
+                                               lex.checkpoint_word_offsets[middle + 1] -
+                                                   lex.checkpoint_word_offsets[middle]);
+        if (lf::compare_words(checkpoint_word, word) < 0)
             low = middle + 1;
         else
             high = middle;
     }
-    if (low == lex.entries.size()) return -1;
-    return same_word(lex, low, word) ? static_cast<long>(low) : -1;
+    // Checkpoint low is the first not before the word; the entry sought is
+    // after checkpoint low - 1 or is checkpoint low itself.
+    if (low == 0) {
+        if (checkpoints == 0) return -1;
+        const decoded_entry e = entry_at(lex, 0);
+        return lf::compare_words(e.word_view(), word) == 0 ? 0 : -1;
+    }
+    decoded_entry e;
+    checkpoint_entry(lex, low - 1, e);
+    int order = -1;
+    while (e.number + 1 < lex.entry_count && (order = lf::compare_words(e.word_view(), word)) < 0)
+        if (!decode_next(lex, e.end + 1, e)) return -1;
+    if (order < 0) order = lf::compare_words(e.word_view(), word);
+    return order == 0 ? static_cast<long>(e.number) : -1;
 }
 
 // Every phone the letter-to-sound rules can give (the names of
@@ -300,7 +310,7 @@ long find_entry(const pron_lexicon& lexicon, const std::string& prepared_word, i
     if (i < 0) return -1;
     while (i > 0 && same_word(lexicon, static_cast<std::size_t>(i - 1), prepared_word)) --i;
     for (int step = 1; step < k; ++step) {
-        if (static_cast<std::size_t>(i + 1) >= lexicon.entries.size()) return -1;
+        if (static_cast<std::size_t>(i + 1) >= lexicon.entry_count) return -1;
         if (!same_word(lexicon, static_cast<std::size_t>(i + 1), prepared_word)) return -1;
         ++i;
     }
@@ -359,7 +369,7 @@ int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::str
         const auto size = formats::read_u32_le(data, 0);
         // Entry positions are 32-bit.
         if (!size || *size > data.size() - 4 || data.size() > 0xFFFFFFFFu) return 1;
-        if (!decode_entries(lexicon, 4, *size)) return 1;
+        if (!index_entries(lexicon, 4, *size)) return 1;
 
         lexicon.has_current_word = false;
         lexicon.current_entry = -1;
@@ -404,7 +414,7 @@ int lex_next_pronunciation(pron_lexicon& lexicon, phone_string& out) {
         next = find_entry(lexicon, lexicon.current_word, 1);
     } else {
         next = lexicon.current_entry + 1;
-        if (static_cast<std::size_t>(next) >= lexicon.entries.size() ||
+        if (static_cast<std::size_t>(next) >= lexicon.entry_count ||
             !same_word(lexicon, static_cast<std::size_t>(next), lexicon.current_word))
             next = -1;
     }
@@ -426,7 +436,7 @@ int lex_count_pronunciations(pron_lexicon& lexicon, const std::string& word, int
     if (i < 0) return 0;
     long first = i, last = i;
     while (first > 0 && same_word(lexicon, static_cast<std::size_t>(first - 1), prepared)) --first;
-    while (static_cast<std::size_t>(last + 1) < lexicon.entries.size() &&
+    while (static_cast<std::size_t>(last + 1) < lexicon.entry_count &&
            same_word(lexicon, static_cast<std::size_t>(last + 1), prepared))
         ++last;
     count = static_cast<int>(last - first + 1);

@@ -3,8 +3,10 @@
 //
 // A pronunciation is an edit script applied to the rule transcription of the
 // word (empty when the letter-to-sound rules are off, then every entry spells
-// its phones out by insertions). The entries are decoded and checked once at
-// load time, so a lookup only searches and applies a script.
+// its phones out by insertions). Every entry is checked once at load time, in
+// one pass over the bytes as read; only every script_checkpoint_interval-th
+// entry is kept decoded (its word and its script), and a lookup decodes the
+// few entries after such a checkpoint that it needs.
 #pragma once
 
 #include <array>
@@ -27,14 +29,6 @@ inline constexpr std::size_t transcription_capacity = 3200;
 
 inline constexpr std::size_t script_checkpoint_interval = 64;
 
-// One entry of LNG-12.bin. Its word is decoded into pron_lexicon::word_pool
-// (it runs up to the next entry's word); its script stays in the file data
-// and is resolved (keep counts followed back) when the entry is applied.
-struct lexicon_entry {
-    std::uint32_t word_offset;
-    std::uint32_t script;   // position of the script head (0x80 + length) in data
-};
-
 struct pron_lexicon {
     std::string directory, sub_directory, second_sub_directory;
     int closure_flag = 0;
@@ -42,13 +36,17 @@ struct pron_lexicon {
     std::unique_ptr<phone_set> phones;
 
     std::vector<std::uint8_t> data;       // LNG-12.bin as read (byte count first)
-    std::vector<lexicon_entry> entries;   // in file order (sorted by word)
-    std::string word_pool;
-    // Keep counts chain a script to the scripts before it, over thousands of
-    // entries where many words begin alike. The resolved script of every
-    // script_checkpoint_interval-th entry is kept here, so resolving one
-    // script never walks back further than that.
-    std::vector<std::uint32_t> checkpoint_offsets;   // into checkpoint_bytes, one per checkpoint
+    std::size_t data_end = 0;             // end of the entries in data
+    std::size_t entry_count = 0;          // entries in file order (sorted by word)
+    // Share counts chain a word, and keep counts a script, to the entries
+    // before it. Entry k * script_checkpoint_interval is a checkpoint: where
+    // it ends in data (its separator or data_end), its whole word and its
+    // resolved script are kept, so decoding any entry starts at most
+    // script_checkpoint_interval - 1 entries before it.
+    std::vector<std::uint32_t> checkpoint_ends;
+    std::vector<std::uint32_t> checkpoint_word_offsets;   // into checkpoint_words; one more than checkpoints
+    std::string checkpoint_words;
+    std::vector<std::uint32_t> checkpoint_offsets;        // into checkpoint_bytes; one more than checkpoints
     std::vector<std::uint8_t> checkpoint_bytes;
 
     std::vector<std::string> phone_names; // LNG-13.bin names, then "sp"
@@ -62,7 +60,7 @@ struct pron_lexicon {
     std::string current_word;
     bool has_current_word = false;
     int pronunciation_number = 0;
-    long current_entry = -1;              // index into entries; -1 = none
+    long current_entry = -1;              // entry number; -1 = none
     phone_string rule_transcription;
 };
 

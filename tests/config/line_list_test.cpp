@@ -27,6 +27,7 @@ TEST(ReadLineList, LogicalLines) {
         {"# comment\n\n   \n\t#x\n  # comment\n \t \n", {}},
         {"\r\n\r\n", {}},
         {"A # B\n", {"A # B"}},
+        {"\r# comment\r\nx\r", {"X"}},
         {"licht an\r\n", {"LICHT AN"}},
         {"one\ntwo", {"ONE", "TWO"}},
         {"a\rb\r\n", {"AB"}},
@@ -41,6 +42,7 @@ TEST(ReadLineList, LogicalLines) {
         {"\\\\\nX\n", {"X"}},
         {"A\\\\\n\\\\\nB\n", {"AB"}},
         {"A \\\\\n", {"A"}},
+        {"A\\\r\\\r\nb\n", {"AB"}},
         // The file ends while a continuation is pending: it keeps its backslashes.
         {"B\nA \\\\", {"B", "A \\\\"}},
         // Only the first physical line of a logical line can be a comment.

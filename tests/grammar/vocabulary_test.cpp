@@ -33,6 +33,32 @@ TEST(StripUnderscores, RemovesEveryUnderscoreAndCopiesOnlyChangedWords) {
     }
 }
 
+// The index answers as the walk through the list does: exact bytes, so case,
+// underscores left in a word and high bytes count; duplicates are found once.
+TEST(WordIndex, AnswersAsTheWalk) {
+    text_list many;
+    for (int k = 0; k < 5000; ++k) many.push_back("W" + std::to_string(k * 7919 % 100003));
+    const std::vector<std::pair<text_list, text_list>> cases = {
+        {{}, {"", "A"}},
+        {{"A", "A", "AB", "A"}, {"A", "AB", "B", "", "a", "AA"}},
+        {{"LICHT", "licht", "LICHT_AN", "X_"}, {"LICHT", "licht", "Licht", "LICHTAN", "LICHT_AN", "X", "X_", "_"}},
+        {{"", "\xC4RGER", "\xE4", "A B"}, {"", "\xC4RGER", "\xC4", "\xE4", "A", "A B", "AB"}},
+        {many, {"W0", "W7919", many.back(), many[2500], "W1", "W", "W79190", many.back() + "0"}},
+    };
+    for (const auto& [words, queries] : cases) {
+        const word_index index(words);
+        for (const std::string& word : queries) {
+            SCOPED_TRACE(testing::PrintToString(word));
+            EXPECT_EQ(vocabulary_contains(words, index, word), vocabulary_contains(words, word));
+        }
+        for (const std::string& word : words) EXPECT_EQ(vocabulary_contains(words, index, word), 0);
+    }
+    // An index asked with another list never reads past it.
+    const word_index index(many);
+    EXPECT_EQ(vocabulary_contains(text_list{"W0"}, index, "W0"), 0);
+    EXPECT_EQ(vocabulary_contains(text_list{}, index, many.back()), -1);
+}
+
 TEST(JoinLines, JoinsWithLineFeedsAndNoneAtTheEnd) {
     const std::vector<std::pair<text_list, std::string>> cases = {
         {{}, ""},

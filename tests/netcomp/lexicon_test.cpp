@@ -100,6 +100,57 @@ TEST(Lexicon, LookupsWithoutRules) {
 }
 
 // A byte of 0x80 or above among the letters: words are stored as letter codes.
+// Only every 64th entry is kept decoded: every word and pronunciation of a
+// lexicon of several hundred entries, whose words share their beginnings,
+// whose scripts keep bytes of the one before and whose pronunciations of one
+// word straddle those checkpoints, is found as written, and the words in
+// between are not.
+TEST(Lexicon, LookupsAcrossCheckpoints) {
+    auto word = [](int k) { return std::string("QU") + char('A' + k / 26) + char('A' + k % 26); };
+    auto pronunciation = [](int k, int j) {
+        phone_string phones;
+        for (int i = 0; i < 2 + (k + j) % 4; ++i) phones.push_back(static_cast<std::uint8_t>((k * 7 + j * 13) >> i & 1));
+        return phones;
+    };
+    const int words = 150;
+    std::string dict;
+    for (int k = words - 1; k >= 0; --k)   // the builder sorts the words
+        for (int j = 0; j <= k % 3; ++j) {
+            dict += word(k);
+            for (std::uint8_t p : pronunciation(k, j)) dict += p ? " b" : " a";
+            dict += '\n';
+        }
+    sources s = example_sources();
+    s["lexicon.dict"] = dict;
+    s["phones.txt"] = "a b\n";
+    s["model.cfg"] = "sets = 2\n";
+    std::string kit = build_language_kit("lex-checkpoints", s);
+    pron_lexicon lex;
+    ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+    for (int k = words - 1; k >= 0; k -= 1) {
+        SCOPED_TRACE(word(k));
+        int count = -1;
+        EXPECT_EQ(lex_count_pronunciations(lex, word(k), count), 0);
+        EXPECT_EQ(count, k % 3 + 1);
+        phone_string out;
+        for (int j = 0; j <= k % 3; ++j) {
+            EXPECT_EQ(lex_lookup(lex, word(k), j + 1, out), 0);
+            EXPECT_EQ(out, pronunciation(k, j));
+        }
+        EXPECT_EQ(lex_lookup(lex, word(k), k % 3 + 2, out), 4);
+        ASSERT_EQ(lex_lookup(lex, word(k), 1, out), 0);
+        for (int j = 1; j <= k % 3; ++j) {
+            EXPECT_EQ(lex_next_pronunciation(lex, out), 0);
+            EXPECT_EQ(out, pronunciation(k, j));
+        }
+        EXPECT_EQ(lex_next_pronunciation(lex, out), 4);
+        for (const std::string& missing : {word(k) + "A", word(k).substr(0, 3), word(k) + "Z"}) {
+            EXPECT_EQ(lex_count_pronunciations(lex, missing, count), 0);
+            EXPECT_EQ(count, 0) << missing;
+        }
+    }
+}
+
 TEST(Lexicon, WideLettersAreStoredAsCodes) {
     sources s = example_sources();
     s["letters.txt"] = "A B \xC4 X\n";
