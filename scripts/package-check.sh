@@ -35,16 +35,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg -x "$deb" "$work/root"
 usr=$work/root/usr
-for program in quorvelcompiler slotgen quorvel-langkit; do
+for program in quorvelcompiler slotgen quorvel-langkit quorvel; do
     [[ -x $usr/bin/$program ]] || fail "$program not installed"
 done
-for page in man1/quorvelcompiler.1 man1/slotgen.1 man1/quorvel-langkit.1 man5/quorvelcompiler-config.5 \
-            man5/quorvel-langkit-sources.5; do
+for page in man1/quorvelcompiler.1 man1/slotgen.1 man1/quorvel-langkit.1 man1/quorvel.1 \
+            man5/quorvelcompiler-config.5 man5/quorvel-langkit-sources.5; do
     [[ -f $usr/share/man/$page ]] || fail "man page $page not installed"
     warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -l "$usr/share/man/$page" 2>&1 >/dev/null)
     [[ -z $warnings ]] || fail "man page $page: $warnings"
 done
-for completion in quorvelcompiler slotgen quorvel-langkit; do
+for completion in quorvelcompiler slotgen quorvel-langkit quorvel; do
     bash -n "$usr/share/bash-completion/completions/$completion" || fail "completion $completion"
 done
 "$usr/bin/slotgen" --version | grep -q '^slotgen (QuorvelCompiler) v2.004' || fail "slotgen --version"
@@ -61,4 +61,11 @@ run installed "$usr/bin/quorvelcompiler" "$usr/share/quorvel/sample-kit" "$usr/s
 run built "$build/bin/quorvelcompiler" "$build/sample-kit" "$root/examples/example.cfg"
 [[ $(cat "$work/installed/status") == 0 ]] || fail "installed compiler: status $(cat "$work/installed/status")"
 diff -r "$work/built" "$work/installed" >/dev/null || fail "installed run differs from the build's run"
-echo "package-check: installed compiler, tools, man pages and example are fine"
+
+# The companion program on the installed example and its card.
+"$usr/bin/quorvel" --version | grep -q '^quorvel (QuorvelCompiler) v2.004' || fail "quorvel --version"
+"$usr/bin/quorvel" check -d "$usr/share/quorvel/sample-kit" -c "$usr/share/quorvel/example.cfg" \
+    | tail -n 1 | grep -qx '0 errors, 0 warnings' || fail "quorvel check of the installed example"
+"$usr/bin/quorvel" accept "$work/installed/SD" hausgeist | grep -q 'accepted as the magic word' ||
+    fail "quorvel accept on the installed example's card"
+echo "package-check: installed compiler, tools, quorvel, man pages and example are fine"
