@@ -152,7 +152,10 @@ void checkpoint_entry(const pron_lexicon& lex, std::size_t c, decoded_entry& e) 
     e.word_length = lex.checkpoint_word_offsets[c + 1] - lex.checkpoint_word_offsets[c];
     std::memcpy(e.word, lex.checkpoint_words.data() + lex.checkpoint_word_offsets[c], e.word_length);
     e.script_length = lex.checkpoint_offsets[c + 1] - lex.checkpoint_offsets[c];
-    std::memcpy(e.script, lex.checkpoint_bytes.data() + lex.checkpoint_offsets[c], e.script_length);
+    // An empty script leaves the byte store empty, and memcpy must not be
+    // handed its null data pointer even for no bytes.
+    if (e.script_length > 0)
+        std::memcpy(e.script, lex.checkpoint_bytes.data() + lex.checkpoint_offsets[c], e.script_length);
 }
 
 // Entry i (below lex.entry_count) decoded, from the checkpoint before it.
