@@ -111,12 +111,16 @@ std::string card_transaction::take_back(const std::vector<moved_file>& done) {
             reason = platform::replace_file(set_aside_ + "/" + file->name, target);
             if (reason) {
                 keep_staging_ = true;
-                lost += "\n" + paths_.shown(file->name) + ": the old file could not be put back, it is kept as " +
-                        set_aside_ + "/" + file->name + ": " + reason.message();
+                lost.append("\n").append(paths_.shown(file->name));
+                lost.append(": the old file could not be put back, it is kept as ").append(set_aside_);
+                lost.append("/").append(file->name).append(": ").append(reason.message());
             }
         } else {
             fs::remove(target, reason);
-            if (reason) lost += "\n" + paths_.shown(file->name) + ": could not be removed again: " + reason.message();
+            if (reason) {
+                lost.append("\n").append(paths_.shown(file->name));
+                lost.append(": could not be removed again: ").append(reason.message());
+            }
         }
     }
     return lost;

@@ -76,7 +76,7 @@ struct model_writer {
 
     model_writer(compiler_context& c, const std::string& dir) : context(c), model(c.model), output_dir(dir) {}
 
-    bool put_vector(word_file& f, const std::vector<std::int16_t>& v16, const std::vector<std::uint8_t>& v8,
+    bool put_vector(word_file& f, const model_table<std::int16_t>& v16, const model_table<std::uint8_t>& v8,
                     bool eight_bit, std::uint64_t index, bool add_offset) {
         const std::int64_t d = model.header[mf::feature_dimension];
         const std::int64_t h = model.header[mf::half_dimension];

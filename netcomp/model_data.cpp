@@ -1,12 +1,16 @@
 // Readers of the acoustic model data. All model files are little-endian raw
-// bytes; each file is read whole and decoded from memory.
+// bytes. The small tables are read whole into their own words; the large
+// ones (state records, means, variances, Gaussian constants) stay in the
+// mapped file and are read where they lie.
 #include "netcomp/model_data.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <span>
 
 #include "formats/byte_order.h"
 #include "platform/platform.h"
@@ -91,19 +95,43 @@ bool read_counted(const std::string& path, std::vector<T>& out) {
     return f.table(out, std::min<std::uint64_t>(count, f.left() / sizeof(T)));
 }
 
+// The mapped bytes of a model file; nullptr when it is missing, not a regular
+// file or cannot be read.
+std::shared_ptr<const platform::mapped_file> map_model_file(const std::string& path) {
+    auto file = std::make_shared<platform::mapped_file>();
+    if (file->open(path) != platform::read_status::ok) return nullptr;
+    return file;
+}
+
+// A table of a leading 32-bit count followed by elements, taken as far as
+// the file holds them, as a view into the mapped file.
+template <typename T>
+bool map_counted(const std::string& path, model_table<T>& out) {
+    auto file = map_model_file(path);
+    if (!file || file->size() < 4) return false;
+    const std::uint64_t count = *formats::read_u32_le(std::span(file->data(), 4), 0);
+    out.view(file, 4, static_cast<std::size_t>(std::min<std::uint64_t>(count, (file->size() - 4) / sizeof(T))));
+    return true;
+}
+
 // Means or variances: 32-bit count N, then N vectors of D components, bytes
 // or 16-bit words; a short file is an error.
 bool read_vectors(const model_data& model, const std::string& path, bool bytes, std::uint32_t& count,
-                  std::vector<std::int16_t>& out16, std::vector<std::uint8_t>& out8) {
+                  model_table<std::int16_t>& out16, model_table<std::uint8_t>& out8) {
     std::int32_t d = model.header[mf::feature_dimension];
     if (d < 0) return false;
-    input_file f;
-    std::uint64_t n;
-    if (!f.open(path) || !f.u32(n)) return false;
-    out16.clear();
-    out8.clear();
+    auto file = map_model_file(path);
+    if (!file || file->size() < 4) return false;
+    const std::uint64_t n = *formats::read_u32_le(std::span(file->data(), 4), 0);
+    out16 = {};
+    out8 = {};
     const std::uint64_t components = n * std::uint64_t(d);
-    if (!(bytes ? f.table(out8, components) : f.table(out16, components))) return false;
+    const std::uint64_t width = bytes ? 1 : 2;
+    if (components > (file->size() - 4) / width) return false;
+    if (bytes)
+        out8.view(file, 4, static_cast<std::size_t>(components));
+    else
+        out16.view(file, 4, static_cast<std::size_t>(components));
     count = static_cast<std::uint32_t>(n);
     return true;
 }
@@ -216,7 +244,7 @@ bool read_matrix_offsets(model_data& model, const std::string& path) {
     return true;
 }
 
-bool read_state_data(model_data& model, const std::string& path) { return read_counted(path, model.states); }
+bool read_state_data(model_data& model, const std::string& path) { return map_counted(path, model.states); }
 
 bool read_weights(model_data& model, const std::string& path) {
     input_file f;
@@ -287,7 +315,7 @@ bool rebuild_means(model_data& model, const std::string& base) {
     const unsigned per_word = 16 / bits;
     if (words * per_word < n * d) return false;
 
-    model.means16.assign(static_cast<std::size_t>(n * d), 0);
+    std::vector<std::int16_t> means(static_cast<std::size_t>(n * d), 0);
     std::uint64_t next_code = 0;
     for (std::uint64_t m = 0; m < n; ++m) {
         const auto centre = formats::read_u16_le(index, static_cast<std::size_t>(4 + 2 * m));
@@ -300,17 +328,18 @@ bool rebuild_means(model_data& model, const std::string& base) {
             const auto c = formats::read_u16_le(centres, static_cast<std::size_t>(4 + 2 * (*centre * d + j)));
             const auto r = formats::read_u16_le(codebook, static_cast<std::size_t>(2 + 2 * (code + k * j)));
             if (!c || !r) return false;
-            model.means16[static_cast<std::size_t>(m * d + j)] =
+            means[static_cast<std::size_t>(m * d + j)] =
                 static_cast<std::int16_t>(static_cast<std::int16_t>(*c) + static_cast<std::int16_t>(*r));
         }
     }
-    model.means8.clear();
+    model.means16 = std::move(means);
+    model.means8 = {};
     model.mean_count = static_cast<std::uint32_t>(n);
     model.header[mf::means_8bit] = 0;
     return true;
 }
 
-bool read_gconsts(model_data& model, const std::string& path) { return read_counted(path, model.gconsts); }
+bool read_gconsts(model_data& model, const std::string& path) { return map_counted(path, model.gconsts); }
 
 bool read_silence_model(model_data& model, const std::string& path) {
     input_file f;

@@ -6,13 +6,61 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "formats/acoustic_model.h"
+#include "platform/mapped_file.h"
 
 namespace netcomp {
+
+// A table of little-endian words taken from a model file without copying it:
+// a view into the mapped file (kept alive by the table), or words of its own
+// (means rebuilt from cluster files). A run uses the means and variances of
+// the few states its network needs, so the tables are read where they lie.
+template <typename T>
+class model_table {
+public:
+    model_table() = default;
+    model_table(std::vector<T> words) : own_(std::move(words)), size_(own_.size()) {}
+
+    // count words from byte offset of the file (the caller checked that they
+    // are there).
+    void view(std::shared_ptr<const platform::mapped_file> file, std::size_t offset, std::size_t count) {
+        own_.clear();
+        bytes_ = file->data() + offset;
+        file_ = std::move(file);
+        size_ = count;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T operator[](std::size_t i) const {
+        if (!file_) return own_[i];
+        T value;
+        std::memcpy(&value, bytes_ + i * sizeof(T), sizeof(T));
+        if constexpr (std::endian::native != std::endian::little && sizeof(T) > 1) {
+            auto* b = reinterpret_cast<unsigned char*>(&value);
+            for (std::size_t k = 0; k < sizeof(T) / 2; ++k) std::swap(b[k], b[sizeof(T) - 1 - k]);
+        }
+        return value;
+    }
+    friend bool operator==(const model_table& table, const std::vector<T>& words) {
+        if (table.size() != words.size()) return false;
+        for (std::size_t i = 0; i < words.size(); ++i)
+            if (table[i] != words[i]) return false;
+        return true;
+    }
+
+private:
+    std::vector<T> own_;
+    std::shared_ptr<const platform::mapped_file> file_;
+    const std::uint8_t* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 struct model_data {
     std::array<std::int32_t, formats::acoustic_model::header_words> header = formats::acoustic_model::default_header;
@@ -26,7 +74,7 @@ struct model_data {
     std::vector<std::uint32_t> matrix_offsets;   // LNG-6.bin
     int max_state_count = 0;                     // largest n - 1 over all matrices
 
-    std::vector<std::uint16_t> states;           // LNG-10.bin: state records
+    model_table<std::uint16_t> states;           // LNG-10.bin: state records
     std::vector<std::uint32_t> state_offsets;    // computed; state_count + 1 entries
     std::uint32_t state_count = 0;               // LNG-11.bin
 
@@ -34,12 +82,12 @@ struct model_data {
     int weight_set_size = 0;
 
     std::uint32_t mean_count = 0;                // LNG-3.bin or rebuilt from cluster files
-    std::vector<std::int16_t> means16;           // 16-bit means (header word 2 clear)
-    std::vector<std::uint8_t> means8;            // 8-bit means (header word 2 set)
+    model_table<std::int16_t> means16;           // 16-bit means (header word 2 clear)
+    model_table<std::uint8_t> means8;            // 8-bit means (header word 2 set)
     std::uint32_t variance_count = 0;            // LNG-7.bin
-    std::vector<std::int16_t> variances16;
-    std::vector<std::uint8_t> variances8;
-    std::vector<std::int16_t> gconsts;           // LNG-2.bin, one per variance
+    model_table<std::int16_t> variances16;
+    model_table<std::uint8_t> variances8;
+    model_table<std::int16_t> gconsts;           // LNG-2.bin, one per variance
     std::vector<std::uint16_t> silence;          // LNG-4.bin: n - 1 state indices, matrix index
     std::vector<std::int16_t> scale;             // "scale.bin": 2 x D words
 };
