@@ -293,7 +293,10 @@ std::optional<std::uint16_t> card::word_index(const std::string& text) const {
 }
 
 std::string card::word_text(std::uint32_t index) const {
-    return index < words.size() ? words[index] : "#" + std::to_string(index);
+    if (index < words.size()) return words[index];
+    std::string text = std::to_string(index);
+    text.insert(text.begin(), '#');
+    return text;
 }
 
 const std::vector<std::string>& card_file_names() {

@@ -28,7 +28,9 @@ rm -f "$build"/quorvel_*.deb
 (cd "$build" && cpack -G DEB >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log" >&2; fail "cpack failed"; }
 deb=$(ls "$build"/quorvel_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *libboost-program-options* && $depends == *libstdc++* ]] || fail "dependencies not computed: $depends"
+# quorvelcompiler and slotgen are linked statically; quorvel and
+# quorvel-langkit bring the shared C++ library (and cpp-httplib for the studio).
+[[ $depends == *libstdc++* && $depends == *libc6* ]] || fail "dependencies not computed: $depends"
 echo "package-check: $(basename "$deb"), Depends: $depends"
 
 work=$(mktemp -d)
