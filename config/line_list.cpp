@@ -137,8 +137,7 @@ block_bits scan_block(const char* bytes) {
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i backslash = _mm_set1_epi8(0x5C);
     const __m128i up_to_z = _mm_set1_epi8(0x7A - 0x5C);
-    block_bits bits{0, 0};
-    for (int k = 0; k < 4; ++k) {
+    const auto bits_of = [&](int k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
         // Unsigned "v <= limit" as "min(v, limit) == v".
         const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);
@@ -146,9 +145,11 @@ block_bits scan_block(const char* bytes) {
         const __m128i letters = _mm_cmpeq_epi8(_mm_min_epu8(shifted, up_to_z), shifted);
         const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed)));
         const auto special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, letters)));
-        bits.line_feeds |= std::uint64_t{feeds} << (16 * k);
-        bits.special |= std::uint64_t{special} << (16 * k);
-    }
+        return block_bits{std::uint64_t{feeds} << (16 * k), std::uint64_t{special} << (16 * k)};
+    };
+    const block_bits b0 = bits_of(0), b1 = bits_of(1), b2 = bits_of(2), b3 = bits_of(3);
+    const block_bits bits{b0.line_feeds | b1.line_feeds | b2.line_feeds | b3.line_feeds,
+                          b0.special | b1.special | b2.special | b3.special};
     return bits;
 }
 #else
@@ -162,14 +163,6 @@ block_bits scan_block(const char* bytes) {
     return bits;
 }
 #endif
-
-// The last bytes of a chunk, fewer than 64: padded with a plain byte.
-block_bits scan_short_block(const char* bytes, std::size_t count) {
-    char block[64];
-    std::memset(block, 'A', sizeof block);
-    std::memcpy(block, bytes, count);
-    return scan_block(block);
-}
 
 class null_visitor final : public line_visitor {
 public:
@@ -197,24 +190,51 @@ public:
             start = length + 1;
         }
         // Lines wholly inside the chunk; a line is plain when no special
-        // byte lies between its start and its line feed.
+        // byte lies between its start and its line feed. The plain lines
+        // are nearly all of a word list and go no further than the filter.
+        const std::uint64_t* const by_first = filter_.lengths.data();
+        const std::uint64_t* const by_last = filter_.lengths_by_last.data();
+        std::size_t number = number_;
+        bool continued = continued_;              // the next line is part of a continued one
         bool special = false;                     // in the blocks before this one
         std::uint64_t from = ~std::uint64_t{0};   // bits of the block at or after the line's start
+        char padded[64];
         for (std::size_t block = start; block < size; block += 64) {
-            const std::size_t count = std::min<std::size_t>(64, size - block);
-            const block_bits bits = count == 64 ? scan_block(data + block) : scan_short_block(data + block, count);
+            const char* bytes = data + block;
+            if (size - block < 64) {
+                std::memset(padded, 'A', sizeof padded);
+                std::memcpy(padded, bytes, size - block);
+                bytes = padded;
+            }
+            const block_bits bits = scan_block(bytes);
             for (std::uint64_t feeds = bits.line_feeds; feeds != 0; feeds &= feeds - 1) {
                 const int at = std::countr_zero(feeds);
                 const std::uint64_t before = (std::uint64_t{1} << at) - 1;
                 const std::size_t end = block + static_cast<std::size_t>(at);
-                line(data + start, end - start, special || (bits.special & before & from) != 0);
+                const char* const text = data + start;
+                const std::size_t length = end - start;
+                ++number;
+                if (!(special | continued | ((bits.special & before & from) != 0))) {
+                    // Plain (and shorter than a chunk, so within the line
+                    // limit): its own logical line unless empty or a comment.
+                    const unsigned bit = static_cast<unsigned>(std::min<std::size_t>(length, 63));
+                    if (((by_first[static_cast<unsigned char>(text[0])] &
+                          by_last[static_cast<unsigned char>(text[length == 0 ? 0 : length - 1])]) >> bit & 1) != 0 &&
+                        length != 0 && text[0] != '#')
+                        visitor_.line(std::string_view(text, length));
+                } else {
+                    number_ = number;
+                    physical(std::string_view(text, length), false);
+                    continued = continued_;
+                }
                 start = end + 1;
                 special = false;
-                from = at == 63 ? 0 : ~std::uint64_t{0} << (at + 1);
+                from = (~std::uint64_t{0} << at) << 1;
             }
             special = special || (bits.special & from) != 0;
             from = ~std::uint64_t{0};
         }
+        number_ = number;
         if (start < size) carry(data + start, size - start);
     }
 
@@ -405,7 +425,8 @@ bool line_list_file::scan(const line_filter& filter, line_visitor& visitor, std:
         if (size >= 0 && static_cast<unsigned long>(size) > limit) file_too_large(path_);
     }
     std::rewind(file);
-    buffer_bytes = std::max<std::size_t>(buffer_bytes, 1);
+    // A line wholly inside one buffer is then within the line limit.
+    buffer_bytes = std::clamp<std::size_t>(buffer_bytes, 1, formats::text_limits::line_list_line_bytes);
     const std::unique_ptr<char[]> buffer(new char[buffer_bytes]);
     line_scanner scanner(path_, filter, visitor);
     // read_line_list reads the whole file before its first line: a file that
