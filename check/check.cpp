@@ -545,7 +545,8 @@ private:
         auto known = extension_errors_.find(word.text);
         if (known == extension_errors_.end()) {
             std::optional<failure> problem;
-            grammar::expansion_pass pass{vocabulary_.words, vocabulary_index_, extensions_, {}, 0, {}, {}, {}, {}};
+            const grammar::indexed_words vocabulary(vocabulary_.words, vocabulary_index_);
+            grammar::expansion_pass pass{vocabulary, extensions_, {}, 0, {}, {}, {}, {}};
             try {
                 grammar::expand_extension(pass, word.text);
             } catch (const failure& stop) {
@@ -691,7 +692,8 @@ private:
             for (std::size_t i = first; i < first + section.phrases.size(); ++i) reported |= check_phrase(i, n);
             // The compiler's own expansion of the command: whatever it
             // rejects that the word checks did not name.
-            grammar::expansion_pass pass{vocabulary_.words, vocabulary_index_, extensions_, {}, 0, {}, {}, {}, {}};
+            const grammar::indexed_words vocabulary(vocabulary_.words, vocabulary_index_);
+            grammar::expansion_pass pass{vocabulary, extensions_, {}, 0, {}, {}, {}, {}};
             text_list words;
             try {
                 grammar::expand_command(pass, section, words);

@@ -9,9 +9,16 @@
 #include "config/line_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QV_LINE_LIST_SSE2 1
+#endif
 
 #include "diagnostics/diagnostics.h"
 #include "formats/text_limits.h"
@@ -60,6 +67,17 @@ void upper_case_in_place(std::string& text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
+[[noreturn]] void file_too_large(const std::string& path) {
+    throw failure::error(code::text_limit, "File : \"" + path + " \" too large: more than " +
+                                               std::to_string(formats::text_limits::line_list_bytes) + " bytes");
+}
+
+[[noreturn]] void line_too_long(const std::string& path, std::size_t number) {
+    throw failure::error(code::text_limit, "File : \"" + path + " \" too large: line " + std::to_string(number) +
+                                               " is longer than " +
+                                               std::to_string(formats::text_limits::line_list_line_bytes) + " bytes");
+}
+
 // The physical lines of a file read whole, as std::getline would deliver
 // them: a line ends at a line feed; the text after the last line feed (empty
 // when the file ends with one) is the last line, and reading it sets eof().
@@ -78,11 +96,7 @@ public:
         const std::size_t length = found ? static_cast<std::size_t>(static_cast<const char*>(found) - begin) : left;
         if (!found) eof_ = true;
         ++number_;
-        if (length > formats::text_limits::line_list_line_bytes)
-            throw failure::error(code::text_limit, "File : \"" + path_ + " \" too large: line " +
-                                                       std::to_string(number_) + " is longer than " +
-                                                       std::to_string(formats::text_limits::line_list_line_bytes) +
-                                                       " bytes");
+        if (length > formats::text_limits::line_list_line_bytes) line_too_long(path_, number_);
         position_ += length + 1;
         std::string_view line(begin, length);
         if (line.find('\r') == std::string_view::npos) return line;
@@ -105,6 +119,221 @@ const char* const long_break_message =
     "Line break with exact two Zeilenumbruch mit exakt zwei >\\<-Zeichen am Ende (Leerzeichen beachten)";
 const char* const short_break_message = "Line break with two >\\<-characters at the end";
 
+// The streamed reader looks at 64 bytes at a time: one bit per byte for the
+// line feeds, one for the bytes that keep a line from being plain (see
+// line_filter): the blanks and every other byte up to the space, and '\\'
+// to 'z' (backslash, underscore, lower case and the four bytes between them).
+// A "#" counts only as the first byte and is tested on its own.
+struct block_bits {
+    std::uint64_t line_feeds;
+    std::uint64_t special;
+};
+
+constexpr bool special_byte(unsigned char c) { return c <= 0x20 || (c >= 0x5C && c <= 0x7A); }
+
+#ifdef QV_LINE_LIST_SSE2
+block_bits scan_block(const char* bytes) {
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i backslash = _mm_set1_epi8(0x5C);
+    const __m128i up_to_z = _mm_set1_epi8(0x7A - 0x5C);
+    const auto bits_of = [&](int k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+        // Unsigned "v <= limit" as "min(v, limit) == v".
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, space), v);
+        const __m128i shifted = _mm_sub_epi8(v, backslash);
+        const __m128i letters = _mm_cmpeq_epi8(_mm_min_epu8(shifted, up_to_z), shifted);
+        const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_feed)));
+        const auto special = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, letters)));
+        return block_bits{std::uint64_t{feeds} << (16 * k), std::uint64_t{special} << (16 * k)};
+    };
+    const block_bits b0 = bits_of(0), b1 = bits_of(1), b2 = bits_of(2), b3 = bits_of(3);
+    const block_bits bits{b0.line_feeds | b1.line_feeds | b2.line_feeds | b3.line_feeds,
+                          b0.special | b1.special | b2.special | b3.special};
+    return bits;
+}
+#else
+block_bits scan_block(const char* bytes) {
+    block_bits bits{0, 0};
+    for (unsigned k = 0; k < 64; ++k) {
+        const auto c = static_cast<unsigned char>(bytes[k]);
+        bits.line_feeds |= std::uint64_t{c == '\n'} << k;
+        bits.special |= std::uint64_t{special_byte(c)} << k;
+    }
+    return bits;
+}
+#endif
+
+class null_visitor final : public line_visitor {
+public:
+    void line(std::string_view) override {}
+};
+
+// The logical lines of a stream of chunks, by exactly the rules of
+// read_line_list: a line that a chunk ends in is carried into the next one.
+class line_scanner {
+public:
+    line_scanner(const std::string& path, const line_filter& filter, line_visitor& visitor)
+        : path_(path), filter_(filter), visitor_(visitor) {}
+
+    void chunk(const char* data, std::size_t size) {
+        std::size_t start = 0;
+        if (!carry_.empty()) {
+            const void* found = std::memchr(data, '\n', size);
+            const std::size_t length = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
+            carry(data, length);
+            if (!found) return;
+            line(carry_.data(), carry_.size(), std::any_of(carry_.begin(), carry_.end(), [](char c) {
+                     return special_byte(static_cast<unsigned char>(c));
+                 }));
+            carry_.clear();
+            start = length + 1;
+        }
+        // Lines wholly inside the chunk; a line is plain when no special
+        // byte lies between its start and its line feed. The plain lines
+        // are nearly all of a word list and go no further than the filter.
+        const std::uint64_t* const by_first = filter_.lengths.data();
+        const std::uint64_t* const by_last = filter_.lengths_by_last.data();
+        std::size_t number = number_;
+        bool continued = continued_;              // the next line is part of a continued one
+        bool special = false;                     // in the blocks before this one
+        std::uint64_t from = ~std::uint64_t{0};   // bits of the block at or after the line's start
+        char padded[64];
+        for (std::size_t block = start; block < size; block += 64) {
+            const char* bytes = data + block;
+            if (size - block < 64) {
+                std::memset(padded, 'A', sizeof padded);
+                std::memcpy(padded, bytes, size - block);
+                bytes = padded;
+            }
+            const block_bits bits = scan_block(bytes);
+            for (std::uint64_t feeds = bits.line_feeds; feeds != 0; feeds &= feeds - 1) {
+                const int at = std::countr_zero(feeds);
+                const std::uint64_t before = (std::uint64_t{1} << at) - 1;
+                const std::size_t end = block + static_cast<std::size_t>(at);
+                const char* const text = data + start;
+                const std::size_t length = end - start;
+                ++number;
+                if (!(special | continued | ((bits.special & before & from) != 0))) {
+                    // Plain (and shorter than a chunk, so within the line
+                    // limit): its own logical line unless empty or a comment.
+                    const unsigned bit = static_cast<unsigned>(std::min<std::size_t>(length, 63));
+                    if (((by_first[static_cast<unsigned char>(text[0])] &
+                          by_last[static_cast<unsigned char>(text[length == 0 ? 0 : length - 1])]) >> bit & 1) != 0 &&
+                        length != 0 && text[0] != '#')
+                        visitor_.line(std::string_view(text, length));
+                } else {
+                    number_ = number;
+                    physical(std::string_view(text, length), false);
+                    continued = continued_;
+                }
+                start = end + 1;
+                special = false;
+                from = (~std::uint64_t{0} << at) << 1;
+            }
+            special = special || (bits.special & from) != 0;
+            from = ~std::uint64_t{0};
+        }
+        number_ = number;
+        if (start < size) carry(data + start, size - start);
+    }
+
+    // The end of the file: the text after the last line feed (empty when
+    // the file ends with one) is the last line.
+    void finish() {
+        ++number_;
+        physical(carry_, true);
+        carry_.clear();
+    }
+
+private:
+    void carry(const char* data, std::size_t length) {
+        if (carry_.size() + length > formats::text_limits::line_list_line_bytes) line_too_long(path_, number_ + 1);
+        carry_.append(data, length);
+    }
+
+    // A physical line that ends in a line feed within the chunk.
+    void line(const char* data, std::size_t length, bool special) {
+        ++number_;
+        if (!special && !continued_ && length != 0 && data[0] != '#' &&
+            length <= formats::text_limits::line_list_line_bytes) {
+            // Plain: the line is its own logical line, as read_line_list
+            // would keep it.
+            const unsigned bit = static_cast<unsigned>(std::min<std::size_t>(length, 63));
+            const auto first = static_cast<unsigned char>(data[0]);
+            const auto last = static_cast<unsigned char>(data[length - 1]);
+            if (((filter_.lengths[first] & filter_.lengths_by_last[last]) >> bit & 1) != 0)
+                visitor_.line(std::string_view(data, length));
+            return;
+        }
+        physical(std::string_view(data, length), false);
+    }
+
+    // The steps of read_line_list for one physical line (its bytes as read,
+    // carriage returns included); last is set for the text after the last
+    // line feed.
+    void physical(std::string_view bytes, bool last) {
+        if (bytes.size() > formats::text_limits::line_list_line_bytes) line_too_long(path_, number_);
+        std::string_view current = bytes;
+        if (bytes.find('\r') != std::string_view::npos) {
+            without_returns_.assign(bytes);
+            without_returns_.erase(std::remove(without_returns_.begin(), without_returns_.end(), '\r'),
+                                   without_returns_.end());
+            current = without_returns_;
+        }
+        if (!continued_) {
+            if (current.empty() || is_comment_line(current)) return;
+            const std::size_t e = last_non_blank(current);
+            if (!backslash_at(current, e) || last) {
+                keep(current);
+                return;
+            }
+            logical_.assign(current);
+            continue_after(current, e);
+            return;
+        }
+        logical_ += current;
+        const std::size_t e = last_non_blank(logical_);
+        if (backslash_at(logical_, e) && !last) {
+            continue_after(current, e);
+            return;
+        }
+        continued_ = false;
+        keep(logical_);
+    }
+
+    // The logical line so far ends in a backslash at e and is continued:
+    // both backslashes go, or the line is malformed.
+    void continue_after(std::string_view current, std::size_t e) {
+        if (e != logical_.size() - 1 || e == 0)
+            throw failure::error(code::line_break,
+                                 std::string(long_break_message) + " in >" + std::string(current) + "<");
+        if (logical_[e - 1] != '\\')
+            throw failure::error(code::line_break,
+                                 std::string(short_break_message) + " in >" + std::string(current) + "<");
+        logical_.erase(logical_.size() - 2);
+        continued_ = true;
+    }
+
+    void keep(std::string_view logical) {
+        const std::string_view text = trimmed(logical);
+        if (text.empty()) return;
+        kept_.assign(text);
+        upper_case_in_place(kept_);
+        visitor_.line(kept_);
+    }
+
+    const std::string& path_;
+    const line_filter& filter_;
+    line_visitor& visitor_;
+    std::size_t number_ = 0;  // physical lines begun
+    std::string carry_;       // the start of a line a chunk ended in
+    bool continued_ = false;  // logical_ waits for the next physical line
+    std::string logical_;
+    std::string without_returns_;
+    std::string kept_;
+};
+
 }  // namespace
 
 std::string trim_blanks(const std::string& text) { return std::string(trimmed(text)); }
@@ -120,8 +349,7 @@ text_list read_line_list(const std::string& path, file_mode mode) {
     case platform::read_status::ok:
         break;
     case platform::read_status::too_large:
-        throw failure::error(code::text_limit, "File : \"" + path + " \" too large: more than " +
-                                                   std::to_string(formats::text_limits::line_list_bytes) + " bytes");
+        file_too_large(path);
     default:
         // Missing, unreadable or not a regular file (a directory, a FIFO, a
         // device): a required file is not found, an optional one has no lines.
@@ -164,6 +392,73 @@ text_list read_line_list(const std::string& path, file_mode mode) {
         keep(logical);
     }
     return lines;
+}
+
+line_filter line_filter::everything() {
+    line_filter all;
+    all.lengths.fill(~std::uint64_t{0});
+    all.lengths_by_last.fill(~std::uint64_t{0});
+    return all;
+}
+
+void line_filter::add(std::string_view text) {
+    if (text.empty()) return;  // a plain line is never empty
+    const std::uint64_t bit = std::uint64_t{1} << std::min<std::size_t>(text.size(), 63);
+    lengths[static_cast<unsigned char>(text.front())] |= bit;
+    lengths_by_last[static_cast<unsigned char>(text.back())] |= bit;
+}
+
+line_list_file::line_list_file(std::string path, file_mode mode)
+    : path_(std::move(path)), mode_(mode), file_(platform::open_regular_file(path_)) {
+    if (!file_ && mode_ == file_mode::required) throw failure::file_not_found(path_);
+    // The reads go straight into the scan's own buffer.
+    if (file_) std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+}
+
+bool line_list_file::scan(const line_filter& filter, line_visitor& visitor, std::size_t buffer_bytes) {
+    std::FILE* const file = file_.get();
+    if (file == nullptr) return false;
+    constexpr std::size_t limit = formats::text_limits::line_list_bytes;
+    // A file known to be too large is refused before any of its lines.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size >= 0 && static_cast<unsigned long>(size) > limit) file_too_large(path_);
+    }
+    std::rewind(file);
+    // A line wholly inside one buffer is then within the line limit.
+    buffer_bytes = std::clamp<std::size_t>(buffer_bytes, 1, formats::text_limits::line_list_line_bytes);
+    const std::unique_ptr<char[]> buffer(new char[buffer_bytes]);
+    line_scanner scanner(path_, filter, visitor);
+    // read_line_list reads the whole file before its first line: a file that
+    // turns out too large or unreadable is that error even when one of its
+    // lines was malformed. After a line's error the rest is only read.
+    std::exception_ptr line_error;
+    std::size_t total = 0;
+    for (;;) {
+        const std::size_t got = std::fread(buffer.get(), 1, buffer_bytes, file);
+        if (got > limit - total) file_too_large(path_);
+        total += got;
+        if (!line_error) {
+            try {
+                scanner.chunk(buffer.get(), got);
+            } catch (const failure&) {
+                line_error = std::current_exception();
+            }
+        }
+        if (got < buffer_bytes) break;
+    }
+    if (std::ferror(file)) {
+        if (mode_ == file_mode::optional) return false;
+        throw failure::file_not_found(path_);
+    }
+    if (line_error) std::rethrow_exception(line_error);
+    scanner.finish();
+    return true;
+}
+
+void check_line_list(const std::string& path, file_mode mode) {
+    null_visitor nothing;
+    line_list_file(path, mode).scan(line_filter{}, nothing);
 }
 
 }  // namespace config

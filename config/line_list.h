@@ -3,7 +3,13 @@
 // empty lines, continuations joined, upper-cased (ASCII letters only).
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace config {
@@ -20,5 +26,62 @@ text_list read_line_list(const std::string& path, file_mode mode);
 std::string trim_blanks(const std::string& text);
 // ASCII letters a to z become A to Z; every other byte stays.
 std::string upper_case(std::string text);
+
+// Which logical lines a line_visitor is shown. Most lines of a word list are
+// plain: nothing to trim, upper case already, no underscore, backslash or
+// blank inside. A plain line is shown only when bit min(length, 63) of
+// lengths[its first byte] and of lengths_by_last[its last byte] is set; every
+// other logical line is always shown. A filter of zeros shows the lines that
+// are not plain only; everything() shows all.
+struct line_filter {
+    std::array<std::uint64_t, 256> lengths{};
+    std::array<std::uint64_t, 256> lengths_by_last{};
+    static line_filter everything();
+    // Lets plain lines equal to text through.
+    void add(std::string_view text);
+};
+
+class line_visitor {
+public:
+    // One logical line, trimmed and upper-cased as read_line_list gives it;
+    // the view is valid during the call only.
+    virtual void line(std::string_view text) = 0;
+
+protected:
+    ~line_visitor() = default;
+};
+
+// A line-list file read as a stream through one buffer, never held whole:
+// the lines of read_line_list with its errors at the same point (error 23
+// for a file or a line over the limits, error 4 for a malformed
+// continuation, a read error counting as a missing file). It stays open, so
+// it can be read again from the start.
+class line_list_file {
+public:
+    static constexpr std::size_t default_buffer_bytes = 64 * 1024;
+
+    // A missing or unreadable required file throws file_not_found (status 2);
+    // an optional one is opened as no file (no lines).
+    line_list_file(std::string path, file_mode mode);
+
+    // One pass over the whole file from its start, showing the lines filter
+    // lets through to visitor in order. False when an optional file could not
+    // be read (no lines count then, as read_line_list would give none).
+    bool scan(const line_filter& filter, line_visitor& visitor,
+              std::size_t buffer_bytes = default_buffer_bytes);
+
+    const std::string& path() const { return path_; }
+
+private:
+    struct closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::string path_;
+    file_mode mode_;
+    std::unique_ptr<std::FILE, closer> file_;
+};
+
+// Reads the file for its errors only: those read_line_list would report.
+void check_line_list(const std::string& path, file_mode mode);
 
 }  // namespace config

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "device/card_transaction.h"
 #include "device/device_image.h"
 #include "formats/card_files.h"
+#include "formats/language_files.h"
 #include "diagnostics/diagnostics.h"
 #include "grammar/grammar_writer.h"
 #include "grammar/vocabulary.h"
@@ -216,21 +218,70 @@ bool names_no_place(const failure& stop) {
            stop.status() == code::magic_word_as_command;
 }
 
+config::configuration read_configuration(const run_options& run) {
+    return config::parse_configuration(config::read_line_list(run.config_path, config::file_mode::required));
+}
+
+// What a compile reads before the grammar: the vocabulary (word list,
+// magic-word table, second word list) and the configuration, with their
+// failures in that order. The word list is streamed, never held: it is read
+// once the configuration and the magic-word table say which words the
+// grammar will look up, and a failure of either is kept until its turn.
+struct compile_inputs {
+    std::optional<grammar::word_list> words;
+    grammar::magic_table magic_word_table;
+    std::optional<config::configuration> configuration;
+};
+
+compile_inputs read_compile_inputs(const run_options& run) {
+    compile_inputs read;
+    std::exception_ptr configuration_failure;
+    try {
+        read.configuration = read_configuration(run);
+    } catch (...) {
+        configuration_failure = std::current_exception();
+    }
+    std::exception_ptr magic_failure;
+    try {
+        read.magic_word_table = grammar::read_magic_word_table(run.source_dir + formats::magic_word_file);
+    } catch (...) {
+        magic_failure = std::current_exception();
+    }
+    const text_list expected = read.configuration
+                                   ? grammar::looked_up_words(*read.configuration, read.magic_word_table)
+                                   : text_list{};
+    read.words.emplace(run.source_dir + formats::word_list_file, expected);
+    if (magic_failure) std::rethrow_exception(magic_failure);
+    config::check_line_list(run.source_dir + formats::second_word_list_file, config::file_mode::optional);
+    if (configuration_failure) std::rethrow_exception(configuration_failure);
+    return read;
+}
+
 // Everything after the source check; returns the exit status.
 int compile(const run_options& run, const run_hooks& hooks) {
-    const grammar::vocabulary vocabulary = grammar::read_vocabulary(run.source_dir);
     grammar::extension_store extensions(run.source_dir);
-
+    std::optional<grammar::vocabulary> vocabulary;  // every word, for the listing only
+    std::optional<grammar::word_index> vocabulary_index;
+    compile_inputs read;
     if (!run.showcustomize_path.empty()) {
-        write_customisation_listing(run.showcustomize_path, vocabulary, extensions);
+        vocabulary = grammar::read_vocabulary(run.source_dir);
+        write_customisation_listing(run.showcustomize_path, *vocabulary, extensions);
         print_closing_line();
         if (run.config_missing) return 0;
+        read.configuration = read_configuration(run);
+        read.magic_word_table = vocabulary->magic_word_table;
+        vocabulary_index.emplace(vocabulary->words);
+    } else {
+        read = read_compile_inputs(run);
     }
-
-    const config::configuration configuration =
-        config::parse_configuration(config::read_line_list(run.config_path, config::file_mode::required));
-    const grammar::grammar_result grammar = grammar::generate_grammar(
-        configuration, vocabulary.words, vocabulary.magic_word_table, extensions, run.grammar, print_warning);
+    const config::configuration& configuration = *read.configuration;
+    const grammar::magic_table& magic_word_table = read.magic_word_table;
+    const grammar::grammar_result grammar =
+        vocabulary ? grammar::generate_grammar(configuration,
+                                               grammar::indexed_words(vocabulary->words, *vocabulary_index),
+                                               magic_word_table, extensions, run.grammar, print_warning)
+                   : grammar::generate_grammar(configuration, *read.words, magic_word_table, extensions,
+                                               run.grammar, print_warning);
 
     const std::string grammar_text = grammar.grammar_text();
     if (hooks.grammar_ready) {
@@ -254,7 +305,7 @@ int compile(const run_options& run, const run_hooks& hooks) {
     }
 
     device::write_command_table(card.paths(),
-                                {grammar.entry_words, vocabulary.magic_word_table, grammar.word_ids,
+                                {grammar.entry_words, magic_word_table, grammar.word_ids,
                                  device::make_word_index(network.word_list), grammar.phrase_ids,
                                  grammar.magic_words, extensions, configuration, run.grammar.fuzzy_level});
 

@@ -1,7 +1,8 @@
 // Size limits of the text inputs.
 //
-// Every text input is read whole into memory, so each has a limit on its size
-// and on the length of one line (bytes up to a line feed). The limits lie far
+// Every text input is read whole into memory (a compile streams the word
+// list, but keeps the same limits and errors), so each has a limit on its
+// size and on the length of one line (bytes up to a line feed). The limits lie far
 // above anything the formats can usefully hold and only stop a damaged or
 // hostile file from growing the process without bound:
 //

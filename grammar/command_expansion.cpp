@@ -28,6 +28,7 @@ std::int32_t expand_extension(expansion_pass& pass, const std::string& word) {
 
     pass.extension_rules.push_back(word + " ---> (" + "    ");
     std::string body;
+    pass.vocabulary.expect(contents.tokens);
     for (const std::string& token : contents.tokens) {
         body += " " + token;
         if (pass.word_ids.count(token)) continue;
@@ -35,7 +36,7 @@ std::int32_t expand_extension(expansion_pass& pass, const std::string& word) {
             if (token.size() != 1) throw failure::internal_error(code::extension_token);
             continue;
         }
-        if (vocabulary_contains(pass.vocabulary_words, pass.vocabulary_index, token) != 0)
+        if (vocabulary_contains(pass.vocabulary, token) != 0)
             throw failure::error(code::numbers_not_in_vocabulary, "Numbers are not fully in vocabulary");
         pass.word_ids[token] = pass.next_word_id++;
     }
@@ -58,7 +59,7 @@ namespace {
 // (its rule is brought in on first use), -1 otherwise.
 std::int32_t outside_word(expansion_pass& pass, const std::string& word) {
     const bool listed = pass.extensions.is_extension(word);
-    pass.extensions.check_outside(pass.vocabulary_words, pass.vocabulary_index);
+    pass.extensions.check_outside(pass.vocabulary);
     return listed ? expand_extension(pass, word) : -1;
 }
 
@@ -73,7 +74,7 @@ std::int32_t outside_word(expansion_pass& pass, const std::string& word) {
         boost::tokenizer<boost::char_separator<char>> words(phrase, boost::char_separator<char>(" "));
         for (const std::string& word : words) {
             if (numbered >= max_phrase_words) too_long(phrase);
-            if (pass.vocabulary_index.contains(pass.vocabulary_words, word) || outside_word(pass, word) >= 0) ++numbered;
+            if (pass.vocabulary.contains(word) || outside_word(pass, word) >= 0) ++numbered;
         }
     }
     throw failure::error(code::too_many_slots, "Too many slots for " + command.key);
@@ -93,7 +94,7 @@ std::string expand_command(expansion_pass& pass, const config::command_section& 
     boost::tokenizer<boost::char_separator<char>> words(phrase, boost::char_separator<char>(" "));
     for (const std::string& word : words) {
         if (pass.phrase_ids.back().size() >= max_phrase_words) too_long(phrase);
-        if (vocabulary_contains(pass.vocabulary_words, pass.vocabulary_index, word) != 0) {
+        if (vocabulary_contains(pass.vocabulary, word) != 0) {
             // Neither vocabulary word nor extension: no number here; the
             // network compiler decides about the word.
             const std::int32_t id = outside_word(pass, word);

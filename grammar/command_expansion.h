@@ -17,8 +17,7 @@ inline constexpr std::size_t max_phrase_words = 5;
 // What one pass of the grammar writer builds up while it expands the
 // commands in order.
 struct expansion_pass {
-    const text_list& vocabulary_words;
-    const word_index& vocabulary_index;   // of vocabulary_words
+    const word_lookup& vocabulary;
     extension_store& extensions;
     word_number_map word_ids;
     std::int32_t next_word_id = 0;

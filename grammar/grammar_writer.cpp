@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include <boost/tokenizer.hpp>
+
 #include "grammar/command_expansion.h"
 #include "grammar/optimizer.h"
 #include "platform/platform.h"
@@ -60,10 +62,18 @@ grammar_result write_grammar(const config::configuration& configuration, const t
                              const word_index& vocabulary_index, const magic_table& magic_word_table,
                              extension_store& extensions, const grammar_options& options,
                              const text_list& conflict_words, const diagnostics::warning_sink& warn) {
+    return write_grammar(configuration, indexed_words(vocabulary_words, vocabulary_index), magic_word_table,
+                         extensions, options, conflict_words, warn);
+}
+
+grammar_result write_grammar(const config::configuration& configuration, const word_lookup& vocabulary,
+                             const magic_table& magic_word_table, extension_store& extensions,
+                             const grammar_options& options, const text_list& conflict_words,
+                             const diagnostics::warning_sink& warn) {
     const bool first_pass = conflict_words.empty();
     grammar_result result;
     result.stabilizer_on = options.stabilizer_on;
-    expansion_pass pass{vocabulary_words, vocabulary_index, extensions, {}, 0, {}, {}, {}, {}};
+    expansion_pass pass{vocabulary, extensions, {}, 0, {}, {}, {}, {}};
     pass.word_ids["_SIL"] = pass.next_word_id++;
     text_list found_exit_words;  // the exit words of the "_EXITS" rule
     auto take_entry_word = [&](const std::string& word) {
@@ -95,7 +105,7 @@ grammar_result write_grammar(const config::configuration& configuration, const t
         }
         for (const std::string exit_word : exit_words) {
             if (contains(result.entry_words, exit_word) ||
-                vocabulary_contains(vocabulary_words, vocabulary_index, exit_word) != 0)
+                vocabulary_contains(vocabulary, exit_word) != 0)
                 continue;
             take_entry_word(exit_word);
             if (result.stabilizer_on) found_exit_words.push_back(exit_word);
@@ -111,7 +121,7 @@ grammar_result write_grammar(const config::configuration& configuration, const t
 
     std::string alternatives;
     for (const std::string& word : result.entry_words) {
-        if (vocabulary_contains(vocabulary_words, vocabulary_index, word, warn) != 0) continue;
+        if (vocabulary_contains(vocabulary, word, warn) != 0) continue;
         if (!alternatives.empty()) alternatives += " | ";
         alternatives += word;
     }
@@ -174,17 +184,39 @@ grammar_result generate_grammar(const config::configuration& configuration, cons
                                 const magic_table& magic_word_table, extension_store& extensions,
                                 const grammar_options& options, const diagnostics::warning_sink& warn) {
     const word_index vocabulary_index(vocabulary_words);
-    grammar_result first = write_grammar(configuration, vocabulary_words, vocabulary_index, magic_word_table,
-                                         extensions, options, {}, warn);
+    return generate_grammar(configuration, indexed_words(vocabulary_words, vocabulary_index), magic_word_table,
+                            extensions, options, warn);
+}
+
+grammar_result generate_grammar(const config::configuration& configuration, const word_lookup& vocabulary,
+                                const magic_table& magic_word_table, extension_store& extensions,
+                                const grammar_options& options, const diagnostics::warning_sink& warn) {
+    grammar_result first =
+        write_grammar(configuration, vocabulary, magic_word_table, extensions, options, {}, warn);
     if (first.conflict_words.empty()) return first;
     // The stabiliser decision of the first pass holds for the second.
     grammar_options again = options;
     again.stabilizer_on = first.stabilizer_on;
-    grammar_result second = write_grammar(configuration, vocabulary_words, vocabulary_index, magic_word_table,
-                                          extensions, again, first.conflict_words, warn);
+    grammar_result second =
+        write_grammar(configuration, vocabulary, magic_word_table, extensions, again, first.conflict_words, warn);
     if (!second.conflict_words.empty())
         throw failure::error(code::magic_word_as_command, "Magic word cannot be used for a command.");
     return second;
+}
+
+text_list looked_up_words(const config::configuration& configuration, const magic_table& magic_word_table) {
+    text_list words(exit_words.begin(), exit_words.end());
+    for (const std::string& magic : configuration.magic.words) {
+        words.push_back(magic);
+        auto row = magic_word_table.find(magic);
+        if (row != magic_word_table.end()) words.insert(words.end(), row->second.begin(), row->second.end());
+    }
+    for (const config::command_section& command : configuration.commands)
+        for (const std::string& phrase : command.phrases)
+            for (const std::string& word :
+                 boost::tokenizer<boost::char_separator<char>>(phrase, boost::char_separator<char>(" ")))
+                words.push_back(word);
+    return words;
 }
 
 }  // namespace grammar

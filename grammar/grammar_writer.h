@@ -50,6 +50,10 @@ grammar_result write_grammar(const config::configuration& configuration, const t
                              const word_index& vocabulary_index, const magic_table& magic_word_table,
                              extension_store& extensions, const grammar_options& options,
                              const text_list& conflict_words, const diagnostics::warning_sink& warn);
+grammar_result write_grammar(const config::configuration& configuration, const word_lookup& vocabulary,
+                             const magic_table& magic_word_table, extension_store& extensions,
+                             const grammar_options& options, const text_list& conflict_words,
+                             const diagnostics::warning_sink& warn);
 
 // The grammar of a run: a first pass and, when a one-word command equals a
 // magic-word variant, a second pass without that variant; error 18 when a
@@ -57,6 +61,15 @@ grammar_result write_grammar(const config::configuration& configuration, const t
 grammar_result generate_grammar(const config::configuration& configuration, const text_list& vocabulary_words,
                                 const magic_table& magic_word_table, extension_store& extensions,
                                 const grammar_options& options, const diagnostics::warning_sink& warn);
+grammar_result generate_grammar(const config::configuration& configuration, const word_lookup& vocabulary,
+                                const magic_table& magic_word_table, extension_store& extensions,
+                                const grammar_options& options, const diagnostics::warning_sink& warn);
+
+// The words the grammar of this configuration looks up in the vocabulary
+// before it reads any extension: the exit words, the magic words with every
+// variant of their rows, the words of every phrase (in no order, repeats
+// possible). Extension tokens and names come later (word_lookup::expect).
+text_list looked_up_words(const config::configuration& configuration, const magic_table& magic_word_table);
 
 // The texts joined by single line feeds, without a final one.
 std::string join_lines(const text_list& lines);

@@ -1,7 +1,8 @@
 // The pre-learned vocabulary of the language directory.
 //
-// LNG-41.bin (word list) is read by the driver with the line list reader;
-// this file reads the rest:
+// LNG-41.bin (word list) is a line list (config/line_list.h): read whole
+// for the listing and the companion, streamed for a compile. This file reads
+// the rest:
 //   LNG-21.bin  magic-word table, scrambled with scramble::table_key; each
 //               line is "WORD VARIANT1 VARIANT2 ... " where every field ends
 //               with a (scrambled) blank.
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <unordered_map>
 
 #include <boost/lexical_cast.hpp>
 #include <boost/tokenizer.hpp>
@@ -102,9 +104,9 @@ vocabulary read_vocabulary(const std::string& source_dir) {
     vocabulary read;
     read.words = config::read_line_list(source_dir + formats::word_list_file, config::file_mode::required);
     read.magic_word_table = read_magic_word_table(source_dir + formats::magic_word_file);
-    // Of the second word list only a malformed continuation counts: the
-    // stripped words take its place.
-    config::read_line_list(source_dir + formats::second_word_list_file, config::file_mode::optional);
+    // Of the second word list only its errors count: the stripped words take
+    // its place.
+    config::check_line_list(source_dir + formats::second_word_list_file, config::file_mode::optional);
     read.stripped_words = strip_underscores(read.words);
     return read;
 }
@@ -139,8 +141,83 @@ std::int32_t vocabulary_contains(const text_list& vocabulary_words, const std::s
 
 std::int32_t vocabulary_contains(const text_list& vocabulary_words, const word_index& index, const std::string& word,
                                  const diagnostics::warning_sink& warn) {
-    if (index.contains(vocabulary_words, word)) return 0;
+    return vocabulary_contains(indexed_words(vocabulary_words, index), word, warn);
+}
+
+std::int32_t vocabulary_contains(const word_lookup& vocabulary, const std::string& word,
+                                 const diagnostics::warning_sink& warn) {
+    if (vocabulary.contains(word)) return 0;
     return not_contained(word, warn);
+}
+
+void word_lookup::expect(const text_list&) const {}
+
+namespace {
+
+// One read of the word list for a set of words: which of them the list
+// holds. Most lines are plain words; the filter lets through only those of
+// a length and first and last byte that some word of the set has.
+class word_finder final : public config::line_visitor {
+public:
+    explicit word_finder(text_list words) : words_(std::move(words)) {
+        std::sort(words_.begin(), words_.end());
+        words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
+        found_.assign(words_.size(), false);
+        positions_.reserve(words_.size());
+        for (std::size_t k = 0; k < words_.size(); ++k) {
+            positions_.emplace(words_[k], k);
+            filter_.add(words_[k]);
+        }
+    }
+    const config::line_filter& filter() const { return filter_; }
+    const text_list& words() const { return words_; }
+    bool found(std::size_t k) const { return found_[k]; }
+
+    void line(std::string_view text) override {
+        // The entries of the list lose their underscores (strip_underscores).
+        if (text.find('_') != std::string_view::npos) {
+            stripped_.assign(text);
+            stripped_.erase(std::remove(stripped_.begin(), stripped_.end(), '_'), stripped_.end());
+            text = stripped_;
+        }
+        auto at = positions_.find(text);
+        if (at != positions_.end()) found_[at->second] = true;
+    }
+
+private:
+    text_list words_;
+    std::vector<bool> found_;
+    std::unordered_map<std::string_view, std::size_t> positions_;
+    config::line_filter filter_;
+    std::string stripped_;
+};
+
+}  // namespace
+
+word_list::word_list(const std::string& path, const text_list& expected, std::size_t buffer_bytes)
+    : file_(path, config::file_mode::required), buffer_bytes_(buffer_bytes) {
+    // The first read goes through the whole file even for no word at all:
+    // its errors count.
+    word_finder finder(expected);
+    file_.scan(finder.filter(), finder, buffer_bytes_);
+    for (std::size_t k = 0; k < finder.words().size(); ++k) known_.emplace(finder.words()[k], finder.found(k));
+}
+
+void word_list::expect(const text_list& words) const {
+    text_list unknown;
+    for (const std::string& word : words)
+        if (known_.find(word) == known_.end()) unknown.push_back(word);
+    if (unknown.empty()) return;
+    word_finder finder(std::move(unknown));
+    file_.scan(finder.filter(), finder, buffer_bytes_);
+    for (std::size_t k = 0; k < finder.words().size(); ++k) known_.emplace(finder.words()[k], finder.found(k));
+}
+
+bool word_list::contains(std::string_view word) const {
+    auto known = known_.find(word);
+    if (known != known_.end()) return known->second;
+    expect(text_list{std::string(word)});
+    return known_.find(word)->second;
 }
 
 word_index::word_index(const text_list& words) {
@@ -233,9 +310,14 @@ void extension_store::check_outside(const text_list& vocabulary_words) {
 }
 
 void extension_store::check_outside(const text_list& vocabulary_words, const word_index& index) {
+    check_outside(indexed_words(vocabulary_words, index));
+}
+
+void extension_store::check_outside(const word_lookup& vocabulary) {
     if (outside_checked_ || list_.empty()) return;
+    vocabulary.expect(list_);
     for (std::size_t k = 0; k < list_.size(); ++k)
-        if (index.contains(vocabulary_words, list_[k]))
+        if (vocabulary.contains(list_[k]))
             not_in_proper_format(list_path_, lines_[k],
                                  "extension " + list_[k] + " is a word of the vocabulary " +
                                      formats::word_list_file);

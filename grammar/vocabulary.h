@@ -25,8 +25,8 @@ using extension_value_map = std::map<std::string, std::int32_t>;
 // Word numbers stay below it.
 inline constexpr std::int32_t first_extension_id = 256;
 
-// What a run reads of the language directory before it looks at a
-// configuration.
+// What the customisation listing and the companion read of the language
+// directory: every word held in memory.
 struct vocabulary {
     text_list words;           // LNG-41.bin, upper-cased, underscores removed
     magic_table magic_word_table;
@@ -46,6 +46,19 @@ text_list strip_underscores(text_list& words);
 std::int32_t vocabulary_contains(const text_list& vocabulary_words, const std::string& word,
                                  const diagnostics::warning_sink& warn = {});
 
+// Membership in the vocabulary word list, however it is held.
+class word_lookup {
+public:
+    virtual bool contains(std::string_view word) const = 0;
+    // These words are about to be looked up: a list read from its file
+    // answers all of them with one more read. Nothing to do for a list in
+    // memory.
+    virtual void expect(const text_list& words) const;
+
+protected:
+    ~word_lookup() = default;
+};
+
 // Look-ups in a word list of several hundred thousand words: a hash table of
 // positions, built once in one pass over the list. It keeps no pointer into
 // the list; every look-up is given the list it was built from (or an equal
@@ -61,8 +74,40 @@ private:
     std::size_t mask_ = 0;
 };
 
+// A list in memory with an index of it, both kept by the caller.
+class indexed_words final : public word_lookup {
+public:
+    indexed_words(const text_list& words, const word_index& index) : words_(words), index_(index) {}
+    bool contains(std::string_view word) const override { return index_.contains(words_, word); }
+
+private:
+    const text_list& words_;
+    const word_index& index_;
+};
+
+// The word list LNG-41.bin as a compile uses it: read from its file as a
+// stream, never held. The first read goes through the whole file (every
+// error of read_line_list, at the same point) and answers for the words
+// expected; a word asked for later costs one more read of the file, which
+// stays open, and is remembered. Words are compared as the list holds them:
+// upper-cased, underscores removed.
+class word_list final : public word_lookup {
+public:
+    word_list(const std::string& path, const text_list& expected,
+              std::size_t buffer_bytes = config::line_list_file::default_buffer_bytes);
+    bool contains(std::string_view word) const override;
+    void expect(const text_list& words) const override;
+
+private:
+    mutable config::line_list_file file_;
+    std::size_t buffer_bytes_;
+    mutable std::map<std::string, bool, std::less<>> known_;
+};
+
 // vocabulary_contains through an index of the same list.
 std::int32_t vocabulary_contains(const text_list& vocabulary_words, const word_index& index, const std::string& word,
+                                 const diagnostics::warning_sink& warn = {});
+std::int32_t vocabulary_contains(const word_lookup& vocabulary, const std::string& word,
                                  const diagnostics::warning_sink& warn = {});
 
 // A magic word's row holds at least this many sound-alike variants: the
@@ -105,6 +150,7 @@ public:
     // vocabulary: commands would take it for the word. Checks once.
     void check_outside(const text_list& vocabulary_words);
     void check_outside(const text_list& vocabulary_words, const word_index& index);
+    void check_outside(const word_lookup& vocabulary);
     bool is_extension(const std::string& word);
     // 256 + position in the list, or -1.
     std::int32_t extension_id(const std::string& word);

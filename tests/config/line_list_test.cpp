@@ -1,6 +1,10 @@
 // The line-list reader: logical lines of a text file, and the two
 // continuation errors as the user sees them.
+#include <filesystem>
+#include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -141,6 +145,223 @@ TEST(TrimBlanks, RemovesTheSixBlanksAtBothEnds) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""}, {" \t\n\v\f\r", ""}, {" a b ", "a b"}, {"\xA0" "a\xA0", "\xA0" "a\xA0"}, {"x", "x"}};
     for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim_blanks(text), trimmed);
+}
+
+// ---------------------------------------------------------------- streamed
+
+// What a reader makes of a file: its lines, or the failure it ends with as
+// the program prints it.
+struct read_outcome {
+    text_list lines;
+    std::string failure;
+    bool operator==(const read_outcome&) const = default;
+};
+
+void PrintTo(const read_outcome& outcome, std::ostream* out) {
+    *out << testing::PrintToString(outcome.lines) << " / " << testing::PrintToString(outcome.failure);
+}
+
+std::string printed(const diagnostics::failure& stop) {
+    std::ostringstream out, err;
+    diagnostics::print_failure(stop, out, err);
+    return out.str() + err.str();
+}
+
+read_outcome read_whole(const std::string& path, file_mode mode = file_mode::required) {
+    try {
+        return {read_line_list(path, mode), ""};
+    } catch (const diagnostics::failure& stop) {
+        return {{}, printed(stop)};
+    }
+}
+
+class collected_lines final : public line_visitor {
+public:
+    text_list lines;
+    void line(std::string_view text) override { lines.emplace_back(text); }
+};
+
+read_outcome read_streamed(const std::string& path, std::size_t buffer_bytes,
+                           const line_filter& filter = line_filter::everything(),
+                           file_mode mode = file_mode::required) {
+    collected_lines seen;
+    try {
+        line_list_file file(path, mode);
+        file.scan(filter, seen, buffer_bytes);
+        return {seen.lines, ""};
+    } catch (const diagnostics::failure& stop) {
+        return {{}, printed(stop)};
+    }
+}
+
+// Bytes that make a line plain or not, ends of lines and continuations, and
+// words long enough to cross the 64-byte blocks the reader looks at.
+const std::vector<std::string> line_pieces = {
+    "A", "LICHT", "an", "_", " ", "\t", "\r", "\n", "\n", "\n", "\r\n", "\\\\\n", "\\\\", "\\", "#", "\xE4", "\v",
+    "Z9", std::string(61, 'W'), std::string(64, 'X'), std::string(70, 'y'), "a_b", "{", "[", "`", "@"};
+
+std::string random_text(std::mt19937& random, std::size_t pieces) {
+    std::string text;
+    std::uniform_int_distribution<std::size_t> pick(0, line_pieces.size() - 1);
+    for (std::size_t k = 0; k < pieces; ++k) text += line_pieces[pick(random)];
+    return text;
+}
+
+bool is_subsequence(const text_list& part, const text_list& whole) {
+    std::size_t k = 0;
+    for (const std::string& line : whole)
+        if (k < part.size() && part[k] == line) ++k;
+    return k == part.size();
+}
+
+// Every buffer size, however small, gives the lines and errors of the reader
+// that holds the file whole: lines cross the buffer's end at every byte.
+TEST(StreamedLineList, AgreesWithTheWholeReaderAtEveryBufferSize) {
+    const std::vector<std::string> inputs = {
+        "", "\n", "A", "A\n", "# comment\n\n   \n\t#x\n  # comment\n \t \n", "\r\n\r\n", "\r# comment\r\nx\r",
+        "licht an\r\n", "one\ntwo", "a\rb\r\n", "  \t x  y \t \n", "\v\fword\f\n", "\xA0x\xA0\n\xE4rger \xC3\xA4\n",
+        "LICHT \\\\\nAN\n", "LICHT\\\\\nAN", "licht \\\\\r\nim \\\\\r\nflur\r\n", "\\\\\nX\n", "A\\\\\n\\\\\nB\n",
+        "A \\\\\n", "A\\\r\\\r\nb\n", "B\nA \\\\", "# comment \\\\\nx\n", "A \\\\\n# not a comment\n",
+        "ok\nA \\\\ \n", "A \\\\ \r\nB\n", "\\\nX\n", "\\ \nX\n", "a \\\nX\n", "LICHT \\\\\nAN \\\nX\n",
+        "line \\\\\n  \\\nX\n", "WORD\\\\\n", "A\nB\\\\", "#A\n#\n", "A#\n_\n__\n _ \nX_Y\n",
+        std::string(63, 'A') + "\n" + std::string(64, 'B') + "\n" + std::string(65, 'c') + "\nD",
+        std::string(62, 'A') + "\n\n" + std::string(60, 'B') + " \\\\\n" + std::string(66, 'C') + "\n",
+    };
+    const std::string path = fresh_directory("streamed-line-list") + "/input.txt";
+    for (const std::string& bytes : inputs) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        write_file(path, bytes);
+        const read_outcome whole = read_whole(path);
+        for (std::size_t buffer = 1; buffer <= 140; ++buffer) {
+            SCOPED_TRACE(buffer);
+            ASSERT_EQ(read_streamed(path, buffer), whole);
+        }
+        EXPECT_EQ(read_streamed(path, line_list_file::default_buffer_bytes), whole);
+    }
+}
+
+// Generated files, read with random buffer sizes and filters: every line the
+// whole reader gives that the filter lets through comes in the same order,
+// the lines that are not plain always come, the errors are the same.
+TEST(StreamedLineList, GeneratedFilesAndFilters) {
+    std::mt19937 random(20261214);
+    const std::string path = fresh_directory("streamed-line-list-generated") + "/input.txt";
+    for (int round = 0; round < 3000; ++round) {
+        const std::string bytes = random_text(random, std::uniform_int_distribution<std::size_t>(0, 60)(random));
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        write_file(path, bytes);
+        const read_outcome whole = read_whole(path);
+        const std::size_t buffer = std::uniform_int_distribution<std::size_t>(1, 200)(random);
+        SCOPED_TRACE(buffer);
+        ASSERT_EQ(read_streamed(path, buffer), whole);
+
+        // A filter for some of the lines (and a word that is none of them).
+        line_filter filter;
+        text_list wanted = {"LICHT"};
+        for (const std::string& line : whole.lines)
+            if (random() % 3 == 0) wanted.push_back(line);
+        for (const std::string& word : wanted) filter.add(word);
+        const read_outcome shown = read_streamed(path, buffer, filter);
+        ASSERT_EQ(shown.failure, whole.failure);
+        auto only_wanted = [&](const text_list& lines) {
+            text_list kept;
+            for (const std::string& line : lines)
+                if (std::find(wanted.begin(), wanted.end(), line) != wanted.end()) kept.push_back(line);
+            return kept;
+        };
+        EXPECT_EQ(only_wanted(shown.lines), only_wanted(whole.lines));
+        EXPECT_TRUE(is_subsequence(shown.lines, whole.lines));
+        // A filter of nothing still shows the lines that are not plain.
+        const read_outcome not_plain = read_streamed(path, buffer, line_filter{});
+        ASSERT_EQ(not_plain.failure, whole.failure);
+        EXPECT_TRUE(is_subsequence(not_plain.lines, whole.lines));
+    }
+}
+
+TEST(StreamedLineList, FilterShowsPlainLinesOnlyWhenTheyMayBeWanted) {
+    const std::string path = fresh_directory("streamed-line-list-filter") + "/input.txt";
+    write_file(path, "LICHT\nAN\nAUS\nLICHTER\nlicht\nX_Y\n  AUS\nAN\n");
+    line_filter filter;
+    filter.add("LICHT");
+    filter.add("AN");
+    // Lower case, underscores and blanks make a line not plain: always shown.
+    EXPECT_EQ(read_streamed(path, 5, filter).lines, (text_list{"LICHT", "AN", "LICHT", "X_Y", "AUS", "AN"}));
+    EXPECT_EQ(read_streamed(path, 5, line_filter{}).lines, (text_list{"LICHT", "X_Y", "AUS"}));
+}
+
+TEST(StreamedLineList, MissingFilesAsTheWholeReader) {
+    std::string dir = fresh_directory("streamed-line-list-missing");
+    for (const std::string& path : {dir + "/missing.bin", dir}) {
+        collected_lines seen;
+        line_list_file optional(path, file_mode::optional);
+        EXPECT_FALSE(optional.scan(line_filter::everything(), seen));
+        EXPECT_TRUE(seen.lines.empty());
+        EXPECT_EQ(failure_output([&] { line_list_file required(path, file_mode::required); }, 2),
+                  "File : \"" + path + " \" not found\n");
+    }
+    for (const endless_kind& kind : endless_kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = dir + "/endless.txt";
+        if (!kind.make(path)) GTEST_SKIP() << "no FIFOs or /dev/zero here";
+        collected_lines seen;
+        EXPECT_FALSE(line_list_file(path, file_mode::optional).scan(line_filter::everything(), seen));
+        EXPECT_EQ(read_streamed(path, 64), read_whole(path));
+        std::filesystem::remove(path);
+    }
+}
+
+// The limits give the same errors: a line over the limit when it is read,
+// with its number; a file over the limit before any of its lines, even a
+// malformed one.
+TEST(StreamedLineList, LimitsAsTheWholeReader) {
+    namespace limits = formats::text_limits;
+    const std::string path = fresh_directory("streamed-line-list-limits") + "/input.txt";
+    const std::vector<std::string> inputs = {
+        "A\n" + std::string(limits::line_list_line_bytes, 'B') + "\nC\n",
+        "A\n" + std::string(limits::line_list_line_bytes + 1, 'B') + "\nC\n",
+        "A\n" + std::string(limits::line_list_line_bytes + 1, 'B'),
+        "A\n" + std::string(limits::line_list_line_bytes - 1, 'B') + "\r\r\nC\n",
+        "A \\\\ \n" + std::string(limits::line_list_line_bytes + 1, 'B') + "\n",
+        "A \\\\\n" + std::string(limits::line_list_line_bytes + 1, 'B') + "\n",
+    };
+    for (const std::string& bytes : inputs) {
+        write_file(path, bytes);
+        const read_outcome whole = read_whole(path);
+        for (std::size_t buffer : {std::size_t{1000}, line_list_file::default_buffer_bytes,
+                                   limits::line_list_line_bytes + 10}) {
+            SCOPED_TRACE(buffer);
+            EXPECT_EQ(read_streamed(path, buffer), whole);
+        }
+    }
+    write_file(path, "A \\\\ \nB\n");
+    std::filesystem::resize_file(path, limits::line_list_bytes + 1);
+    const read_outcome whole = read_whole(path);
+    EXPECT_NE(whole.failure.find("too large: more than 67108864 bytes"), std::string::npos) << whole.failure;
+    EXPECT_EQ(read_streamed(path, 4096), whole);
+    EXPECT_EQ(read_streamed(path, 4096, line_filter{}, file_mode::optional), whole);
+}
+
+// The file stays open: a second pass reads it again from the start.
+TEST(StreamedLineList, EveryScanReadsTheWholeFile) {
+    const std::string path = fresh_directory("streamed-line-list-again") + "/input.txt";
+    write_file(path, "ONE\ntwo \\\\\nthree\n");
+    line_list_file file(path, file_mode::required);
+    for (int pass = 0; pass < 2; ++pass) {
+        collected_lines seen;
+        EXPECT_TRUE(file.scan(line_filter::everything(), seen, 4));
+        EXPECT_EQ(seen.lines, (text_list{"ONE", "TWO THREE"}));
+    }
+}
+
+TEST(StreamedLineList, CheckOnlyReportsTheErrors) {
+    const std::string dir = fresh_directory("streamed-line-list-check");
+    write_file(dir + "/good.txt", "A\nb \\\\\nc\n");
+    write_file(dir + "/bad.txt", "A\nb \\\nc\n");
+    check_line_list(dir + "/good.txt", file_mode::optional);
+    check_line_list(dir + "/missing.txt", file_mode::optional);
+    EXPECT_EQ(failure_output([&] { check_line_list(dir + "/bad.txt", file_mode::optional); }, 4),
+              failure_output([&] { read_line_list(dir + "/bad.txt", file_mode::optional); }, 4));
+    EXPECT_EQ(failure_of([&] { check_line_list(dir + "/missing.txt", file_mode::required); })->status(), 2);
 }
 
 }  // namespace

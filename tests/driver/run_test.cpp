@@ -1,6 +1,7 @@
 // Complete runs on the bundled sample kit: what the driver adds to a run
 // (summary, closing lines, second grammar pass, the card directory) and how
 // a run ends when something unexpected is thrown.
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -130,6 +131,44 @@ TEST(CompleteRun, MissingConfigurationFileIsStatus2) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, start);
     EXPECT_EQ(r.err, "File : \"missing.cfg \" not found\n");
+}
+
+// The word list is read after the configuration now (to know the words the
+// grammar asks for), but every failure is still reported in the order of the
+// files: word list, magic-word table, second word list, configuration.
+TEST(CompleteRun, FailuresOfTheInputsKeepTheirOrder) {
+    const std::string broken_words = "Line break with two >\\<-characters at the end in >WORDS \\<";
+    const std::string broken_second = "Line break with two >\\<-characters at the end in >SECOND \\<";
+    const std::string broken_config = "Line break with two >\\<-characters at the end in >CONFIG \\<";
+    struct order_case {
+        bool words, magic, second;
+        std::string config;  // "missing", "broken" or "good"
+        int status;
+        std::string shown;   // on standard output or standard error
+    };
+    const std::vector<order_case> cases = {
+        {true, true, true, "broken", 4, broken_words},
+        {false, true, true, "broken", 2, "LNG-21.bin \" not found"},
+        {false, false, true, "missing", 4, broken_second},
+        {false, false, false, "missing", 2, "a.cfg \" not found"},
+        {false, false, false, "broken", 4, broken_config},
+        {true, false, false, "good", 4, broken_words},
+        {false, false, true, "good", 4, broken_second},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.shown));
+        const std::string dir = fresh_directory("driver-run-order");
+        std::filesystem::copy(kit, dir + "/lang", std::filesystem::copy_options::recursive);
+        if (c.words) write_file(dir + "/lang/LNG-41.bin", read_file(kit + "/LNG-41.bin") + "WORDS \\\nX\n");
+        if (c.magic) std::filesystem::remove(dir + "/lang/LNG-21.bin");
+        if (c.second) write_file(dir + "/lang/LNG-22.bin", "SECOND \\\nX\n");
+        if (c.config == "broken") write_file(dir + "/a.cfg", "CONFIG \\\nX\n");
+        if (c.config == "good") std::filesystem::copy_file(example, dir + "/a.cfg");
+        program_result r = run_program(QV_COMPILER, {"-d", "lang", "-c", "a.cfg", "-s", "card"}, dir);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE((r.out + r.err).find(c.shown), std::string::npos) << r.out << r.err;
+        EXPECT_FALSE(file_exists(dir + "/card"));
+    }
 }
 
 // Runs the compiler in this process on the example with a hook once the

@@ -1,10 +1,14 @@
 // The vocabulary's word helpers and the joining of grammar lines.
+#include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "grammar/grammar_writer.h"
 #include "grammar/vocabulary.h"
+#include "config/line_list.h"
 #include "formats/scramble.h"
 #include "tests/support/failures.h"
 #include "tests/support/test_support.h"
@@ -57,6 +61,112 @@ TEST(WordIndex, AnswersAsTheWalk) {
     const word_index index(many);
     EXPECT_EQ(vocabulary_contains(text_list{"W0"}, index, "W0"), 0);
     EXPECT_EQ(vocabulary_contains(text_list{}, index, many.back()), -1);
+}
+
+// --- The word list streamed from its file -----------------------------------
+
+// The answers of the list held whole: read, underscores removed, walked.
+std::int32_t held_answer(const std::string& path, const std::string& word) {
+    text_list words = config::read_line_list(path, config::file_mode::required);
+    strip_underscores(words);
+    return vocabulary_contains(words, word);
+}
+
+// Every word is answered as the list held whole answers it: the words
+// expected before the first read, those asked later (one more read each,
+// remembered) and those announced with expect(); at every buffer size.
+TEST(StreamedWordList, AnswersAsTheListHeldWhole) {
+    const std::string path = fresh_directory("word-list-streamed") + "/LNG-41.bin";
+    struct list_case {
+        std::string bytes;
+        text_list expected;
+        text_list asked;  // asked as well, some of them not expected
+    };
+    const std::vector<list_case> cases = {
+        {"", {"A", ""}, {"A", "", "B"}},
+        {"LICHT\nAN\nAUS\n", {"LICHT", "AUS", "KUECHE"}, {"LICHT", "AN", "AUS", "KUECHE", "licht", "LICH", "LICHTE"}},
+        // Lower case, CR LF, blanks, comments, duplicates.
+        {"licht\r\n  an \t\r\n# AUS\r\nAn\r\nLICHT\r", {"LICHT", "AN", "AUS", "# AUS"},
+         {"LICHT", "AN", "AUS", "# AUS", "licht", "An"}},
+        // Underscores go, also to nothing.
+        {"LICHT_AN\n_\nX__Y\n_ A\n", {"LICHTAN", "LICHT_AN", "", "XY"}, {"LICHTAN", "", " A", "XY", "X_Y", "_"}},
+        // Continuations join lines; a pending one at the end keeps its backslashes.
+        {"LICHT \\\\\nAN\nKUE\\\\\r\nCHE\nAUS\\\\", {"LICHT AN", "KUECHE", "LICHT"},
+         {"LICHT AN", "KUECHE", "AN", "AUS\\\\", "AUS"}},
+        // Words longer than the filter's lengths, and high bytes.
+        {std::string(70, 'W') + "\n" + std::string(80, 'W') + "\n\xC4RGER\n", {std::string(70, 'W'), "\xC4RGER"},
+         {std::string(70, 'W'), std::string(80, 'W'), std::string(75, 'W'), "\xC4RGER", "\xE4RGER"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        write_file(path, c.bytes);
+        for (std::size_t buffer : {std::size_t{1}, std::size_t{3}, std::size_t{64}, std::size_t{65536}}) {
+            SCOPED_TRACE(buffer);
+            const word_list list(path, c.expected, buffer);
+            for (const text_list* words : {&c.expected, &c.asked})
+                for (const std::string& word : *words) {
+                    SCOPED_TRACE(testing::PrintToString(word));
+                    EXPECT_EQ(vocabulary_contains(list, word), held_answer(path, word));
+                    EXPECT_EQ(vocabulary_contains(list, word), held_answer(path, word));  // remembered
+                }
+            const word_list announced(path, {}, buffer);
+            announced.expect(c.asked);
+            for (const std::string& word : c.asked) EXPECT_EQ(vocabulary_contains(announced, word), held_answer(path, word));
+        }
+    }
+}
+
+// Generated lists (plain words, lower case, underscores, CR, blanks,
+// comments, continuations) and random words asked, expected or not.
+TEST(StreamedWordList, GeneratedListsAnswerAsHeldWhole) {
+    std::mt19937 random(1412);
+    const std::vector<std::string> pieces = {"A", "B", "AB", "a", "_", " ", "\r", "\n", "\n", "\n", "#", "\\\\\n", "BA"};
+    auto text = [&](std::size_t count) {
+        std::string bytes;
+        for (std::size_t k = 0; k < count; ++k) bytes += pieces[random() % pieces.size()];
+        return bytes;
+    };
+    const std::string path = fresh_directory("word-list-generated") + "/LNG-41.bin";
+    for (int round = 0; round < 400; ++round) {
+        const std::string bytes = text(random() % 40);
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        write_file(path, bytes);
+        text_list expected, asked;
+        for (int k = 0; k < 6; ++k) expected.push_back(text(random() % 3));
+        for (int k = 0; k < 6; ++k) asked.push_back(text(random() % 3));
+        std::optional<word_list> list;
+        std::optional<diagnostics::failure> held;
+        try {
+            config::read_line_list(path, config::file_mode::required);
+        } catch (const diagnostics::failure& stop) {
+            held = stop;
+        }
+        const std::size_t buffer = 1 + random() % 20;
+        const std::optional<diagnostics::failure> streamed = failure_of([&] { list.emplace(path, expected, buffer); });
+        ASSERT_EQ(streamed.has_value(), held.has_value());
+        if (held) {
+            EXPECT_EQ(std::string(streamed->what()), std::string(held->what()));
+            continue;
+        }
+        for (const text_list* words : {&expected, &asked})
+            for (const std::string& word : *words) {
+                SCOPED_TRACE(testing::PrintToString(word));
+                EXPECT_EQ(vocabulary_contains(*list, word), held_answer(path, word));
+            }
+    }
+}
+
+// The first read goes through the whole list for its errors, even when no
+// word is expected.
+TEST(StreamedWordList, ErrorsOfTheListAtTheFirstRead) {
+    const std::string dir = fresh_directory("word-list-errors");
+    EXPECT_EQ(failure_output([&] { word_list(dir + "/LNG-41.bin", {"A"}); }, 2),
+              "File : \"" + dir + "/LNG-41.bin \" not found\n");
+    write_file(dir + "/LNG-41.bin", "A\nB\n" + std::string(100, 'C') + " \\\nD\n");
+    for (std::size_t buffer : {std::size_t{1}, std::size_t{7}, std::size_t{65536}})
+        EXPECT_EQ(failure_output([&] { word_list(dir + "/LNG-41.bin", {}, buffer); }, 4),
+                  failure_output([&] { config::read_line_list(dir + "/LNG-41.bin", config::file_mode::required); },
+                                 4));
 }
 
 TEST(JoinLines, JoinsWithLineFeedsAndNoneAtTheEnd) {
