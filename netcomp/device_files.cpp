@@ -50,13 +50,13 @@ int write_word_list(compiler_context& context, const std::string& output_dir) {
     return 1;
 }
 
-bool put_block(word_file& f, long long triphone, const std::vector<std::int32_t>& successors, bool word_end,
-               long long word) {
-    long long count = static_cast<long long>(successors.size());
+bool put_block(word_file& f, long long triphone, const std::int32_t* successors, std::size_t successor_count,
+               bool word_end, long long word) {
+    long long count = static_cast<long long>(successor_count);
     if (count > max_count) return false;
     if (!f.put(triphone) || !f.put(word_end ? count + 0x8000 : count)) return false;
-    for (std::int32_t s : successors)
-        if (!f.put(s)) return false;
+    for (std::size_t i = 0; i < successor_count; ++i)
+        if (!f.put(successors[i])) return false;
     return !word_end || f.put(word);
 }
 
@@ -366,24 +366,34 @@ int write_network(compiler_context& context, const std::string& output_dir) {
     const long long entries = static_cast<long long>(net.entries.size());
     const long long sets = context.model.header[mf::model_sets];
     const long long triphones = static_cast<long long>(net.triphones.size());
-    static const std::vector<std::int32_t> no_entries;
-    const std::vector<std::int32_t>& start = g.sentence_nodes.empty() ? no_entries : g.sentence_nodes[0].entries;
+    const std::int32_t* start = nullptr;
+    std::size_t start_count = 0;
+    if (!g.sentence_nodes.empty() && g.sentence_nodes[0].entry_list >= 0)
+        start = net.items(g.sentence_nodes[0].entry_list, start_count);
 
     word_file f;
     if (!f.create(card_path(output_dir, formats::network_file), context.byte_order)) return 1;
     const long long start_offset = entries + 7;
-    const long long final_offset = start_offset + static_cast<long long>(start.size()) + 2;
+    const long long final_offset = start_offset + static_cast<long long>(start_count) + 2;
     if (!f.put(0) || !f.put(sets * triphones) || !f.put(entries) || !f.put(static_cast<long long>(g.words.size())) ||
         !f.put(sets) || !f.put(triphones) || !f.put(start_offset) || !f.put(final_offset))
         return 1;
     long long offset = final_offset + static_cast<long long>(net.final_list.size()) + 2;
-    for (const network_entry& e : net.entries) {
+    std::size_t count;
+    std::int32_t scratch;
+    for (std::size_t k = 0; k < net.entries.size(); ++k) {
         if (!f.put(offset)) return 1;
-        offset += static_cast<long long>(e.successors.size()) + (e.word == inside_word ? 2 : 3);
+        net.successors(k, count, scratch);
+        offset += static_cast<long long>(count) + (net.entries[k].word == inside_word ? 2 : 3);
     }
-    if (!put_block(f, 0, start, false, 0) || !put_block(f, 0, net.final_list, false, 0)) return 1;
-    for (const network_entry& e : net.entries)
-        if (!put_block(f, e.triphone, e.successors, e.word != inside_word, e.word)) return 1;
+    if (!put_block(f, 0, start, start_count, false, 0) ||
+        !put_block(f, 0, net.final_list.data(), net.final_list.size(), false, 0))
+        return 1;
+    for (std::size_t k = 0; k < net.entries.size(); ++k) {
+        const network_entry& e = net.entries[k];
+        const std::int32_t* successors = net.successors(k, count, scratch);
+        if (!put_block(f, e.triphone, successors, count, e.word != inside_word, e.word)) return 1;
+    }
     if (!f.set(0, static_cast<long long>(f.words()) - 1)) return 1;
     return finished(f, context) ? 0 : 1;
 }
