@@ -363,7 +363,7 @@ int write_network(compiler_context& context, const std::string& output_dir) {
 
     const word_network& g = context.grammar;
     const phone_network& net = context.phones;
-    const long long entries = static_cast<long long>(net.entries.size());
+    const long long entries = static_cast<long long>(net.entry_count);
     const long long sets = context.model.header[mf::model_sets];
     const long long triphones = static_cast<long long>(net.triphones.size());
     const std::int32_t* start = nullptr;
@@ -379,20 +379,35 @@ int write_network(compiler_context& context, const std::string& output_dir) {
         !f.put(sets) || !f.put(triphones) || !f.put(start_offset) || !f.put(final_offset))
         return 1;
     long long offset = final_offset + static_cast<long long>(net.final_list.size()) + 2;
+    // Each occurrence's entries: the first ends the word (a pause writes
+    // word 0) and lists the entries of the node it leads to; each other one
+    // leads to the entry before it.
     std::size_t count;
-    std::int32_t scratch;
-    for (std::size_t k = 0; k < net.entries.size(); ++k) {
+    for (const word_occurrence& o : net.occurrences) {
+        net.items(o.successors, count);
+        const long long word = o.position == pause_occurrence ? 0 : o.position;
         if (!f.put(offset)) return 1;
-        net.successors(k, count, scratch);
-        offset += static_cast<long long>(count) + (net.entries[k].word == inside_word ? 2 : 3);
+        offset += static_cast<long long>(count) + (word == inside_word ? 2 : 3);
+        for (int k = 1; k < net.phones_of(o); ++k) {
+            if (!f.put(offset)) return 1;
+            offset += 3;
+        }
     }
     if (!put_block(f, 0, start, start_count, false, 0) ||
         !put_block(f, 0, net.final_list.data(), net.final_list.size(), false, 0))
         return 1;
-    for (std::size_t k = 0; k < net.entries.size(); ++k) {
-        const network_entry& e = net.entries[k];
-        const std::int32_t* successors = net.successors(k, count, scratch);
-        if (!put_block(f, e.triphone, successors, count, e.word != inside_word, e.word)) return 1;
+    std::int32_t entry = 0;
+    for (const word_occurrence& o : net.occurrences) {
+        const int n = net.phones_of(o);
+        const std::int32_t* triphones = net.triphones_of(o);
+        const std::int32_t* successors = net.items(o.successors, count);
+        const long long word = o.position == pause_occurrence ? 0 : o.position;
+        if (!put_block(f, triphones[n - 1], successors, count, word != inside_word, word)) return 1;
+        for (int k = 1; k < n; ++k) {
+            const std::int32_t previous = entry + k - 1;
+            if (!put_block(f, triphones[n - 1 - k], &previous, 1, false, 0)) return 1;
+        }
+        entry += n;
     }
     if (!f.set(0, static_cast<long long>(f.words()) - 1)) return 1;
     return finished(f, context) ? 0 : 1;

@@ -314,7 +314,7 @@ token_kind next_token_of(compiler_context& context, std::string& name, const Nam
             std::size_t length = position - begin;
             if (length > max_name_length) return token_kind::too_long_name;
             try {
-                grammar.token_texts.push_back({begin, length});
+                grammar.token_texts.push_back({static_cast<std::uint64_t>(begin), static_cast<std::uint64_t>(length)});
                 name.assign(text, begin, length);
             } catch (const std::bad_alloc&) {
                 throw text_exception{token_malloc_fail};

@@ -289,6 +289,11 @@ private:
 
     void number_positions(std::int32_t body) {
         number_of_.assign(g_.nodes.size(), 0);
+        // A sentence node per distinct next position, and about one arc per
+        // word node: room made once instead of tables that move as they
+        // double. Room that is not used is never touched.
+        g_.sentence_nodes.reserve(g_.nodes.size() + 2);
+        g_.arcs.reserve(std::min(g_.nodes.size(), max_network_arcs));
         end_number_ = 0;
         register_key(body, body == -1 ? 1 : 0);
         if (body != -1) register_key(-1, 1);

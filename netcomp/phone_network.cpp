@@ -319,15 +319,11 @@ public:
                     "Error: word not found\n");
             const int n = net_.word_phones[position][0];
             if (n == 0) continue;
-            const std::int32_t* tri = net_.word_triphones.data() + net_.word_triphone_first[position];
             const sentence_node& to = g_.sentence_nodes[a.to - 1];
             const std::int32_t to_list = to.entry_list >= 0 ? to.entry_list : list_in_progress(to);
-            const std::int32_t last = static_cast<std::int32_t>(net_.entries.size());
-            // The word's last phone first: each phone's entry leads to the
-            // entry of the phone after it, made one step before.
-            net_.entries.push_back({tri[n - 1], position, to_list});
+            const std::int32_t last = add_occurrence(position, to_list, n);
             if (to.final) net_.final_list.push_back(last);
-            for (int i = n - 2; i >= 0; --i) net_.entries.push_back({tri[i], inside_word, within_word});
+            // The word's first phone is its occurrence's last entry.
             stack_.push_back(last + n - 1);
         }
 
@@ -336,7 +332,9 @@ public:
         if (context_.silence_flag) {
             // The optional pause: it leads to every entry of the node, itself
             // included.
-            silence = static_cast<std::int32_t>(net_.entries.size());
+            require(net_.entry_count < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()),
+                    "Memory Allocation Error");
+            silence = static_cast<std::int32_t>(net_.entry_count);
             stack_.push_back(silence);
         }
         const std::int32_t list = finish_list(frame_starts_.back(), stack_.size());
@@ -344,12 +342,24 @@ public:
         frame_starts_.pop_back();
         s.entry_list = list;
         if (silence >= 0) {
-            net_.entries.push_back({0, 0, list});
+            add_occurrence(pause_occurrence, list, 1);
             if (s.final) net_.final_list.push_back(silence);
         }
     }
 
 private:
+    // Entries n more; returns the number of the first. Entry numbers are
+    // 32-bit in the tables that refer to them.
+    std::int32_t add_occurrence(std::int32_t position, std::int32_t successors, int n) {
+        require(net_.entry_count + static_cast<std::size_t>(n) <=
+                    static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()),
+                "Memory Allocation Error");
+        const std::int32_t first = static_cast<std::int32_t>(net_.entry_count);
+        net_.occurrences.push_back({position, successors});
+        net_.entry_count += static_cast<std::size_t>(n);
+        return first;
+    }
+
     // Moves stack_[begin, end) into a new entry list.
     std::int32_t finish_list(std::size_t begin, std::size_t end) {
         require(net_.lists.size() < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()),
@@ -378,22 +388,16 @@ private:
     std::vector<std::size_t> frame_starts_;
 };
 
-// Room for every entry and list item the expansion makes: each arc adds one
-// entry per phone of its word and one item to its node's list, each node a
-// pause entry and its item. Made once, the tables never move while they
-// grow; room that is not used is never touched.
+// Room for every occurrence and list item the expansion makes: each arc adds
+// an occurrence and one item to its node's list, each node a pause and its
+// item. Made once, the tables never move while they grow; room that is not
+// used is never touched.
 void reserve_entries(compiler_context& context) {
     const word_network& g = context.grammar;
     phone_network& net = context.phones;
-    std::size_t entries = 0;
-    for (const network_arc& a : g.arcs) {
-        const std::int32_t position = a.word - 2;
-        if (position >= 0 && static_cast<std::size_t>(position) < net.word_phones.size())
-            entries += net.word_phones[static_cast<std::size_t>(position)][0];
-    }
     const std::size_t nodes = g.sentence_nodes.size();
     const std::size_t pauses = context.silence_flag ? nodes : 0;
-    net.entries.reserve(net.entries.size() + entries + pauses);
+    net.occurrences.reserve(net.occurrences.size() + g.arcs.size() + pauses);
     net.list_items.reserve(net.list_items.size() + g.arcs.size() + pauses);
     net.lists.reserve(net.lists.size() + nodes);
 }

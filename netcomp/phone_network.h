@@ -23,17 +23,17 @@ struct triphone {
     std::int32_t right;
 };
 
-// A network entry: one phone of one word occurrence. Its successors are the
-// entry just before it (within_word: the next phone of the word, added one
-// step earlier) or a list of the entry lists, which many entries share: every
-// word ending in the same sentence node continues with that node's entries.
-inline constexpr std::int32_t within_word = -1;
-
-struct network_entry {
-    std::int32_t triphone;
-    std::int32_t word;                       // 0-based word position, or inside_word
-    std::int32_t successors;                 // entry list number, or within_word
+// A network entry is one phone of one word occurrence. The entries of an
+// occurrence are numbered in a row, its last phone first: that entry ends the
+// word and leads to an entry list (the entries of the sentence node the word
+// ends in, a list many occurrences share); each of the others leads to the
+// entry numbered just before it. A pause is an occurrence of one entry
+// (triphone 0, word field 0).
+struct word_occurrence {
+    std::int32_t position;     // 0-based word position; pause_occurrence for a pause
+    std::int32_t successors;   // entry list the first entry leads to
 };
+inline constexpr std::int32_t pause_occurrence = -1;
 
 // A run of 0-based entry indices in phone_network::list_items.
 struct entry_list {
@@ -63,7 +63,8 @@ private:
 struct phone_network {
     std::vector<triphone> triphones;         // 0 is always the silence model (255, 255, 255)
     triphone_table triphone_index;
-    std::vector<network_entry> entries;
+    std::vector<word_occurrence> occurrences;   // in entry order
+    std::size_t entry_count = 0;
     std::vector<entry_list> lists;           // successor lists, shared by entries
     std::vector<std::int32_t> list_items;
     std::vector<std::int32_t> final_list;    // entries after which a sentence may end
@@ -77,16 +78,14 @@ struct phone_network {
 
     void clear() { *this = phone_network{}; }
 
-    // Successors of entry `index`: a pointer to `count` indices. `scratch`
-    // holds the single successor of an entry inside a word.
-    const std::int32_t* successors(std::size_t index, std::size_t& count, std::int32_t& scratch) const {
-        const std::int32_t list = entries[index].successors;
-        if (list == within_word) {
-            scratch = static_cast<std::int32_t>(index) - 1;
-            count = 1;
-            return &scratch;
-        }
-        return items(list, count);
+    // Entries of an occurrence, and their triphones in phone order.
+    int phones_of(const word_occurrence& o) const {
+        return o.position == pause_occurrence ? 1 : word_phones[static_cast<std::size_t>(o.position)][0];
+    }
+    const std::int32_t* triphones_of(const word_occurrence& o) const {
+        static const std::int32_t pause_triphone = 0;
+        if (o.position == pause_occurrence) return &pause_triphone;
+        return word_triphones.data() + word_triphone_first[static_cast<std::size_t>(o.position)];
     }
     // Items of entry list `list`.
     const std::int32_t* items(std::int32_t list, std::size_t& count) const {

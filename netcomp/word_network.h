@@ -64,8 +64,8 @@ struct word_network {
     std::size_t read_position = 0;
     // Every name the lexer returned, in order, as its place in the text.
     struct token_span {
-        std::size_t begin;
-        std::size_t length;
+        std::uint64_t begin : 56;
+        std::uint64_t length : 8;   // at most max_name_length
     };
     std::vector<token_span> token_texts;
     std::string token_text(std::size_t index) const {
