@@ -104,22 +104,14 @@ private:
         shift();
     }
 
-    // Nodes the text can make before any rule is inlined: one per name and
-    // one per optional group, at most one per run of name characters and
-    // one per "]". Reserved once, the node table does not move while it is
-    // filled; room that is not used is never touched.
+    // Room for about as many nodes and names as a text of this length makes
+    // (a name and its separator take a dozen bytes in a typical grammar):
+    // tables that are not moved while they fill. A text of shorter names
+    // grows them as usual; room that is not used is never touched.
     void reserve_nodes() {
-        const std::string& text = grammar_.text;
-        std::size_t bound = 0;
-        bool in_name = false;
-        for (char c : text) {
-            const bool name_char = name_chars_(c);
-            if (name_char && !in_name) ++bound;
-            if (c == ']') ++bound;
-            in_name = name_char;
-        }
-        grammar_.nodes.reserve(std::min(bound, max_grammar_nodes));
-        grammar_.token_texts.reserve(bound);
+        const std::size_t expected = grammar_.text.size() / 8 + 16;
+        grammar_.nodes.reserve(std::min(expected, max_grammar_nodes));
+        grammar_.token_texts.reserve(expected);
     }
 
     void parse_text() {
