@@ -29,7 +29,9 @@ public:
         intern_labels();
         build_references();
         check_cycles();
-        inline_start_rule();
+        // A start rule that names no rule is all words already: the walk
+        // would leave every node as it is.
+        if (start_uses_rules()) inline_start_rule();
         std::int32_t body = g_.rules.empty() ? -1 : g_.rules[0].body;
         number_positions(body);
         check_parallel_nodes(body);
@@ -157,6 +159,9 @@ private:
     }
 
     // --- inlining ---
+
+    // The references are ordered by user: the start rule's come first.
+    bool start_uses_rules() const { return !g_.references.empty() && g_.references.front().user == 0; }
 
     // Replaces, in the start body, every node labelled with a rule's name by
     // a copy of that rule's body (the first rule of the name), and the nodes
