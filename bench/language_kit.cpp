@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "write failed: %d\n", write);
         return 1;
     }
-    const std::size_t entries = context->phones.entries.size(), triphones = context->phones.triphones.size();
+    const std::size_t entries = context->phones.entry_count, triphones = context->phones.triphones.size();
     context.reset();
     const auto end = clock_type::now();
 

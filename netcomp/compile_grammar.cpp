@@ -66,8 +66,8 @@ int compile_grammar(compiler_context& context, const std::string& text, int vari
         }
     }
 
-    // The phone table is needed only while the network is expanded.
-    std::vector<std::array<std::uint8_t, 32>>().swap(context.phones.word_phones);
+    // The word phone and triphone tables stay: the written network spells
+    // every occurrence's entries out of them.
     return context.error_flag != 0 ? 1 : 0;
 }
 

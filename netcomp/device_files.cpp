@@ -50,13 +50,13 @@ int write_word_list(compiler_context& context, const std::string& output_dir) {
     return 1;
 }
 
-bool put_block(word_file& f, long long triphone, const std::vector<std::int32_t>& successors, bool word_end,
-               long long word) {
-    long long count = static_cast<long long>(successors.size());
+bool put_block(word_file& f, long long triphone, const std::int32_t* successors, std::size_t successor_count,
+               bool word_end, long long word) {
+    long long count = static_cast<long long>(successor_count);
     if (count > max_count) return false;
     if (!f.put(triphone) || !f.put(word_end ? count + 0x8000 : count)) return false;
-    for (std::int32_t s : successors)
-        if (!f.put(s)) return false;
+    for (std::size_t i = 0; i < successor_count; ++i)
+        if (!f.put(successors[i])) return false;
     return !word_end || f.put(word);
 }
 
@@ -363,27 +363,52 @@ int write_network(compiler_context& context, const std::string& output_dir) {
 
     const word_network& g = context.grammar;
     const phone_network& net = context.phones;
-    const long long entries = static_cast<long long>(net.entries.size());
+    const long long entries = static_cast<long long>(net.entry_count);
     const long long sets = context.model.header[mf::model_sets];
     const long long triphones = static_cast<long long>(net.triphones.size());
-    static const std::vector<std::int32_t> no_entries;
-    const std::vector<std::int32_t>& start = g.sentence_nodes.empty() ? no_entries : g.sentence_nodes[0].entries;
+    const std::int32_t* start = nullptr;
+    std::size_t start_count = 0;
+    if (!g.sentence_nodes.empty() && g.sentence_nodes[0].entry_list >= 0)
+        start = net.items(g.sentence_nodes[0].entry_list, start_count);
 
     word_file f;
     if (!f.create(card_path(output_dir, formats::network_file), context.byte_order)) return 1;
     const long long start_offset = entries + 7;
-    const long long final_offset = start_offset + static_cast<long long>(start.size()) + 2;
+    const long long final_offset = start_offset + static_cast<long long>(start_count) + 2;
     if (!f.put(0) || !f.put(sets * triphones) || !f.put(entries) || !f.put(static_cast<long long>(g.words.size())) ||
         !f.put(sets) || !f.put(triphones) || !f.put(start_offset) || !f.put(final_offset))
         return 1;
     long long offset = final_offset + static_cast<long long>(net.final_list.size()) + 2;
-    for (const network_entry& e : net.entries) {
+    // Each occurrence's entries: the first ends the word (a pause writes
+    // word 0) and lists the entries of the node it leads to; each other one
+    // leads to the entry before it.
+    std::size_t count;
+    for (const word_occurrence& o : net.occurrences) {
+        net.items(o.successors, count);
+        const long long word = o.position == pause_occurrence ? 0 : o.position;
         if (!f.put(offset)) return 1;
-        offset += static_cast<long long>(e.successors.size()) + (e.word == inside_word ? 2 : 3);
+        offset += static_cast<long long>(count) + (word == inside_word ? 2 : 3);
+        for (int k = 1; k < net.phones_of(o); ++k) {
+            if (!f.put(offset)) return 1;
+            offset += 3;
+        }
     }
-    if (!put_block(f, 0, start, false, 0) || !put_block(f, 0, net.final_list, false, 0)) return 1;
-    for (const network_entry& e : net.entries)
-        if (!put_block(f, e.triphone, e.successors, e.word != inside_word, e.word)) return 1;
+    if (!put_block(f, 0, start, start_count, false, 0) ||
+        !put_block(f, 0, net.final_list.data(), net.final_list.size(), false, 0))
+        return 1;
+    std::int32_t entry = 0;
+    for (const word_occurrence& o : net.occurrences) {
+        const int n = net.phones_of(o);
+        const std::int32_t* triphones = net.triphones_of(o);
+        const std::int32_t* successors = net.items(o.successors, count);
+        const long long word = o.position == pause_occurrence ? 0 : o.position;
+        if (!put_block(f, triphones[n - 1], successors, count, word != inside_word, word)) return 1;
+        for (int k = 1; k < n; ++k) {
+            const std::int32_t previous = entry + k - 1;
+            if (!put_block(f, triphones[n - 1 - k], &previous, 1, false, 0)) return 1;
+        }
+        entry += n;
+    }
     if (!f.set(0, static_cast<long long>(f.words()) - 1)) return 1;
     return finished(f, context) ? 0 : 1;
 }

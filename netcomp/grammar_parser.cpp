@@ -1,5 +1,6 @@
 #include "netcomp/grammar_parser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <new>
@@ -19,6 +20,23 @@ bool is_name_char(char c) {
     // Letters as the selected character-classification locale sees them.
     return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '\'' || c == '_';
 }
+
+// is_name_char of every byte, taken once for a whole text: the locale does
+// not change while one text is read.
+struct name_chars {
+    name_chars() {
+        for (int c = 0; c < 256; ++c) table[c] = is_name_char(static_cast<char>(c));
+    }
+    bool operator()(char c) const { return table[static_cast<unsigned char>(c)]; }
+    bool table[256];
+};
+
+struct per_call_name_chars {
+    bool operator()(char c) const { return is_name_char(c); }
+};
+
+template <typename NameChar>
+token_kind next_token_of(compiler_context& context, std::string& name, const NameChar& name_char);
 
 // Ends the parse with the given result.
 struct parse_failure {
@@ -71,7 +89,7 @@ public:
     }
 
 private:
-    token_kind next_token() { return yylex(context_, name_); }
+    token_kind next_token() { return next_token_of(context_, name_, name_chars_); }
 
     void shift() {
         if (++depth_ >= max_parse_depth) throw parse_failure{2};
@@ -86,7 +104,18 @@ private:
         shift();
     }
 
+    // Room for about as many nodes and names as a text of this length makes
+    // (a name and its separator take a dozen bytes in a typical grammar):
+    // tables that are not moved while they fill. A text of shorter names
+    // grows them as usual; room that is not used is never touched.
+    void reserve_nodes() {
+        const std::size_t expected = grammar_.text.size() / 8 + 16;
+        grammar_.nodes.reserve(std::min(expected, max_grammar_nodes));
+        grammar_.token_texts.reserve(expected);
+    }
+
     void parse_text() {
+        reserve_nodes();
         depth_ = 1;
         expect(token_kind::keyword_start);
         expect(token_kind::open_paren);
@@ -130,7 +159,7 @@ private:
                 std::int32_t node = add_grammar_node(grammar_, name_);
                 reduce(1);
                 action_done();
-                complete_item(levels.back(), graph_value{node, node, {node}});
+                complete_word(levels.back(), node);
                 break;
             }
             case token_kind::open_paren:
@@ -190,6 +219,24 @@ private:
         action_done();
     }
 
+    // complete_item for a word: the sequence's list of ends keeps its room,
+    // so most words allocate nothing.
+    void complete_word(open_level& level, std::int32_t node) {
+        std::vector<std::int32_t>& ends = level.sequence.ends;
+        if (!level.have_sequence) {
+            reduce(1);
+            level.sequence.first = node;
+            level.sequence.tail = node;
+            level.have_sequence = true;
+        } else {
+            reduce(2);
+            for (std::int32_t end : ends) grammar_.nodes[end].next = node;
+        }
+        ends.clear();
+        ends.push_back(node);
+        action_done();
+    }
+
     // alternatives -> sequence, or alternatives -> alternatives "|" sequence:
     // the sequence's chain goes on at the end of the alternatives' chain.
     void close_sequence(open_level& level) {
@@ -210,18 +257,24 @@ private:
         }
         action_done();
         level.have_sequence = false;
-        level.sequence = graph_value{};
+        level.sequence.first = -1;
+        level.sequence.tail = -1;
+        level.sequence.ends.clear();   // keeps its room for the next sequence
     }
 
     compiler_context& context_;
     word_network& grammar_;
     std::string name_;
     int depth_ = 0;
+    const name_chars name_chars_;
 };
 
 }  // namespace
 
-token_kind yylex(compiler_context& context, std::string& name) {
+namespace {
+
+template <typename NameChar>
+token_kind next_token_of(compiler_context& context, std::string& name, const NameChar& name_char) {
     word_network& grammar = context.grammar;
     const std::string& text = grammar.text;
     std::size_t& position = grammar.read_position;
@@ -239,22 +292,22 @@ token_kind yylex(compiler_context& context, std::string& name) {
         case '.': ++position; return token_kind::period;
         default: break;
         }
-        if (text.compare(position, 4, "--->") == 0) {
+        if (text[position] == '-' && text.compare(position, 4, "--->") == 0) {
             position += 4;
             return token_kind::arrow;
         }
-        if (text.compare(position, 5, "start") == 0) {
+        if (text[position] == 's' && text.compare(position, 5, "start") == 0) {
             position += 5;
             return token_kind::keyword_start;
         }
-        if (is_name_char(text[position])) {
+        if (name_char(text[position])) {
             std::size_t begin = position;
-            while (position < text.size() && is_name_char(text[position])) ++position;
+            while (position < text.size() && name_char(text[position])) ++position;
             std::size_t length = position - begin;
             if (length > max_name_length) return token_kind::too_long_name;
             try {
-                grammar.token_texts.emplace_back(text, begin, length);
-                name = grammar.token_texts.back();
+                grammar.token_texts.push_back({static_cast<std::uint64_t>(begin), static_cast<std::uint64_t>(length)});
+                name.assign(text, begin, length);
             } catch (const std::bad_alloc&) {
                 throw text_exception{token_malloc_fail};
             }
@@ -262,6 +315,12 @@ token_kind yylex(compiler_context& context, std::string& name) {
         }
         ++position;   // digits, carriage returns, other punctuation: skipped
     }
+}
+
+}  // namespace
+
+token_kind yylex(compiler_context& context, std::string& name) {
+    return next_token_of(context, name, per_call_name_chars{});
 }
 
 int parse_grammar(compiler_context& context) {

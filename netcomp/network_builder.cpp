@@ -26,9 +26,12 @@ public:
 
     void run() {
         check_start_rule();
+        intern_labels();
         build_references();
         check_cycles();
-        inline_start_rule();
+        // A start rule that names no rule is all words already: the walk
+        // would leave every node as it is.
+        if (start_uses_rules()) inline_start_rule();
         std::int32_t body = g_.rules.empty() ? -1 : g_.rules[0].body;
         number_positions(body);
         check_parallel_nodes(body);
@@ -60,6 +63,36 @@ private:
         }
     }
 
+    // --- labels ---
+
+    // Every label and rule name gets a number, the same for the same text,
+    // so that the walks below look up rules and words in flat tables
+    // instead of hashing a label at every visit. Symbol 0 is the empty
+    // label.
+    void intern_labels() {
+        symbol_ids_.try_emplace(std::string(), 0);
+        rules_of_symbol_.emplace_back();
+        for (std::size_t j = 0; j < g_.rules.size(); ++j)
+            rules_of_symbol_[static_cast<std::size_t>(symbol_of(g_.rules[j].name))].push_back(
+                static_cast<std::int32_t>(j));
+        node_symbol_.reserve(g_.nodes.capacity());
+        for (const grammar_node& n : g_.nodes) node_symbol_.push_back(symbol_of(n.label));
+        word_of_symbol_.assign(rules_of_symbol_.size(), 0);
+    }
+
+    std::int32_t symbol_of(const std::string& text) {
+        auto [it, added] = symbol_ids_.try_emplace(text, static_cast<std::int32_t>(rules_of_symbol_.size()));
+        if (added) rules_of_symbol_.emplace_back();
+        return it->second;
+    }
+
+    std::int32_t symbol(std::int32_t node) const { return node_symbol_[static_cast<std::size_t>(node)]; }
+
+    // The rules named like the node's label (none for a word).
+    const std::vector<std::int32_t>& rules_named(std::int32_t node) const {
+        return rules_of_symbol_[static_cast<std::size_t>(symbol(node))];
+    }
+
     // --- rule checks ---
 
     void check_start_rule() {
@@ -72,10 +105,6 @@ private:
     // One record (used, user) for every rule whose name occurs as a label in
     // the user's body graph; ordered by user, then used rule.
     void build_references() {
-        if (rules_by_name_.empty()) {
-            for (std::size_t j = 0; j < g_.rules.size(); ++j)
-                rules_by_name_[g_.rules[j].name].push_back(static_cast<std::int32_t>(j));
-        }
         g_.references.clear();
         std::vector<std::int32_t> used;
         for (std::size_t i = 0; i < g_.rules.size(); ++i) {
@@ -87,9 +116,8 @@ private:
                 pending.pop_back();
                 if (current == -1 || g_.marked(current)) continue;
                 g_.mark(current);
-                auto found = rules_by_name_.find(node(current).label);
-                if (found != rules_by_name_.end())
-                    used.insert(used.end(), found->second.begin(), found->second.end());
+                const std::vector<std::int32_t>& named = rules_named(current);
+                used.insert(used.end(), named.begin(), named.end());
                 pending.push_back(node(current).next);
                 pending.push_back(node(current).alt);
             }
@@ -131,6 +159,9 @@ private:
     }
 
     // --- inlining ---
+
+    // The references are ordered by user: the start rule's come first.
+    bool start_uses_rules() const { return !g_.references.empty() && g_.references.front().user == 0; }
 
     // Replaces, in the start body, every node labelled with a rule's name by
     // a copy of that rule's body (the first rule of the name), and the nodes
@@ -180,11 +211,11 @@ private:
             }
             const frame done = top;
             stack.pop_back();
-            auto rule = rules_by_name_.find(node(done.index).label);
-            if (rule != rules_by_name_.end()) {
+            const std::vector<std::int32_t>& rule = rules_named(done.index);
+            if (!rule.empty()) {
                 // The copy takes the node's place; its own nodes are walked
                 // next, and their result is the node's.
-                const std::int32_t copy = copy_body(g_.rules[static_cast<std::size_t>(rule->second.front())].body);
+                const std::int32_t copy = copy_body(g_.rules[static_cast<std::size_t>(rule.front())].body);
                 append_after_ends(done.next);
                 std::int32_t last = copy;
                 while (node(last).alt != -1) last = node(last).alt;
@@ -218,6 +249,7 @@ private:
             pending.pop_back();
             if (original == -1 || copies.count(original) != 0) continue;
             std::int32_t copy = add_grammar_node(g_, node(original).label);
+            node_symbol_.push_back(symbol(original));
             copies.emplace(original, copy);
             copied_.push_back(copy);
             pending.push_back(node(original).next);
@@ -262,6 +294,11 @@ private:
 
     void number_positions(std::int32_t body) {
         number_of_.assign(g_.nodes.size(), 0);
+        // A sentence node per distinct next position, and about one arc per
+        // word node: room made once instead of tables that move as they
+        // double. Room that is not used is never touched.
+        g_.sentence_nodes.reserve(g_.nodes.size() + 2);
+        g_.arcs.reserve(std::min(g_.nodes.size(), max_network_arcs));
         end_number_ = 0;
         register_key(body, body == -1 ? 1 : 0);
         if (body != -1) register_key(-1, 1);
@@ -283,17 +320,23 @@ private:
 
     // --- words ---
 
-    void add_word(const std::string& word) {
-        if (word_number_.count(word) != 0) return;
+    void add_word(std::int32_t symbol, const std::string& word) {
+        std::int32_t& number = word_of_symbol_[static_cast<std::size_t>(symbol)];
+        if (number != 0) return;
         g_.words.push_back(word);
-        word_number_.emplace(word, static_cast<std::int32_t>(g_.words.size() + 1));
+        number = static_cast<std::int32_t>(g_.words.size() + 1);
     }
 
     void collect_words(std::int32_t body) {
         g_.clear_marks();
-        if (silence_flag_ != 0) add_word("_SIL");
+        if (silence_flag_ != 0) {
+            const std::string silence = "_SIL";
+            const std::int32_t id = symbol_of(silence);
+            word_of_symbol_.resize(rules_of_symbol_.size(), 0);
+            add_word(id, silence);
+        }
         walk_positions(body, [&](std::int32_t current) {
-            if (!node(current).label.empty()) add_word(node(current).label);
+            if (!node(current).label.empty()) add_word(symbol(current), node(current).label);
         });
     }
 
@@ -306,11 +349,11 @@ private:
         g_.arcs.push_back(network_arc{from, to, word, 0});
     }
 
-    std::int32_t word_number(const std::string& label) {
-        if (label.empty()) return 1;
-        auto found = word_number_.find(label);
-        require(found != word_number_.end(), "Error: word not found\n");
-        return found->second;
+    std::int32_t word_number(std::int32_t current) {
+        if (node(current).label.empty()) return 1;
+        const std::int32_t number = word_of_symbol_[static_cast<std::size_t>(symbol(current))];
+        require(number != 0, "Error: word not found\n");
+        return number;
     }
 
     // Arcs leaving sentence node a through the empty choices: every word
@@ -334,7 +377,7 @@ private:
             }
             require(++closure_steps_ <= max_closure_steps, memory_allocation_error);
             pending.back() = node(current).alt;
-            std::int32_t word = word_number(node(current).label);
+            std::int32_t word = word_number(current);
             if (word == 1) {
                 enter(node(current).next);
             } else {
@@ -367,7 +410,7 @@ private:
             std::int32_t current = top.current;
             std::int32_t from = top.from;
             top.current = node(current).alt;
-            std::int32_t word = word_number(node(current).label);
+            std::int32_t word = word_number(current);
             if (word == 1) {
                 add_empty_closure(from, node(current).next);
             } else {
@@ -389,11 +432,13 @@ private:
 
     word_network& g_;
     int silence_flag_;
-    std::unordered_map<std::string, std::vector<std::int32_t>> rules_by_name_;
+    std::unordered_map<std::string, std::int32_t> symbol_ids_;
+    std::vector<std::vector<std::int32_t>> rules_of_symbol_;   // rules by name symbol
+    std::vector<std::int32_t> node_symbol_;                     // label symbol per node
+    std::vector<std::int32_t> word_of_symbol_;                  // word number per symbol; 0 = not a word
     std::vector<std::int32_t> copied_;
     std::vector<std::int32_t> number_of_;   // sentence node number per node index; 0 = not a key
     std::int32_t end_number_ = 0;
-    std::unordered_map<std::string, std::int32_t> word_number_;
     std::size_t closure_steps_ = 0;
 };
 

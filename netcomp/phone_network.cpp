@@ -1,8 +1,10 @@
 // Triphone expansion, network entries and state selection.
 #include "netcomp/phone_network.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -23,10 +25,12 @@ std::uint32_t triphone_key(int centre, int left, int right) {
     return std::uint32_t(centre & 0xFF) << 16 | std::uint32_t(left & 0xFF) << 8 | std::uint32_t(right & 0xFF);
 }
 
-void register_triphone(phone_network& net, int centre, int left, int right) {
-    auto [it, added] = net.triphone_index.emplace(triphone_key(centre, left, right),
-                                                   static_cast<std::int32_t>(net.triphones.size()));
+std::int32_t register_triphone(phone_network& net, int centre, int left, int right) {
+    bool added = false;
+    const std::int32_t number = net.triphone_index.insert(triphone_key(centre, left, right),
+                                                          static_cast<std::int32_t>(net.triphones.size()), added);
     if (added) net.triphones.push_back({centre, left, right});
+    return number;
 }
 
 // Triphone of phone i of a word of n phones (contexts: the neighbours, the
@@ -52,10 +56,14 @@ void store_word(compiler_context& context, std::size_t position, const std::vect
     slot[0] = static_cast<std::uint8_t>(phones.size());
     std::memcpy(slot.data() + 1, phones.data(), phones.size());
     const int n = static_cast<int>(phones.size());
+    phone_network& net = context.phones;
+    net.word_triphone_first[position] = static_cast<std::int32_t>(net.word_triphones.size());
     for (int i = 0; i < n; ++i) {
         int centre, left, right;
         triphone_of(context, phones.data(), n, i, centre, left, right);
-        register_triphone(context.phones, centre, left, right);
+        const std::int32_t tri = register_triphone(net, centre, left, right);
+        // The silence phone is always model 0, whatever its contexts.
+        net.word_triphones.push_back(centre == silence_phone ? 0 : tri);
     }
 }
 
@@ -132,10 +140,49 @@ int counted_state(const compiler_context& context, const triphone& tri, int s, i
 
 }  // namespace
 
+std::size_t triphone_table::slot_of(std::uint32_t key) const {
+    // Fibonacci hashing; the table size is a power of two.
+    const std::size_t mask = keys_.size() - 1;
+    std::size_t slot = (static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+    while (keys_[slot] != 0 && keys_[slot] != key + 1) slot = (slot + 1) & mask;
+    return slot;
+}
+
+std::int32_t triphone_table::find(std::uint32_t key) const {
+    if (keys_.empty()) return -1;
+    const std::size_t slot = slot_of(key);
+    return keys_[slot] == 0 ? -1 : numbers_[slot];
+}
+
+std::int32_t triphone_table::insert(std::uint32_t key, std::int32_t number, bool& added) {
+    // At most half full: probes stay short.
+    if (2 * (used_ + 1) > keys_.size()) grow();
+    const std::size_t slot = slot_of(key);
+    added = keys_[slot] == 0;
+    if (added) {
+        keys_[slot] = key + 1;
+        numbers_[slot] = number;
+        ++used_;
+    }
+    return numbers_[slot];
+}
+
+void triphone_table::grow() {
+    std::vector<std::uint32_t> old_keys(std::max<std::size_t>(1024, 2 * keys_.size()), 0);
+    std::vector<std::int32_t> old_numbers(old_keys.size(), 0);
+    old_keys.swap(keys_);
+    old_numbers.swap(numbers_);
+    for (std::size_t i = 0; i < old_keys.size(); ++i) {
+        if (old_keys[i] == 0) continue;
+        const std::size_t slot = slot_of(old_keys[i] - 1);
+        keys_[slot] = old_keys[i];
+        numbers_[slot] = old_numbers[i];
+    }
+}
+
 int find_triphone(const phone_network& network, int centre, int left, int right) {
     if ((centre | left | right) & ~0xFF) return -1;
-    auto it = network.triphone_index.find(triphone_key(centre, left, right));
-    return it == network.triphone_index.end() ? -1 : it->second;
+    return network.triphone_index.find(triphone_key(centre, left, right));
 }
 
 int expand_variants(compiler_context& context) {
@@ -209,6 +256,8 @@ void create_hmm(compiler_context& context) {
         word_network& g = context.grammar;
         phone_network& net = context.phones;
         net.word_phones.assign(g.words.size(), {});
+        net.word_triphone_first.assign(g.words.size(), 0);
+        net.word_triphones.clear();
         register_triphone(net, silence_phone, silence_phone, silence_phone);
         const std::size_t base = static_cast<std::size_t>(context.base_word_count);
         std::size_t next_variant = base;
@@ -218,6 +267,8 @@ void create_hmm(compiler_context& context) {
             if (is_silence_word(word)) {
                 net.word_phones[j][0] = 1;
                 net.word_phones[j][1] = silence_phone;
+                net.word_triphone_first[j] = static_cast<std::int32_t>(net.word_triphones.size());
+                net.word_triphones.push_back(0);
                 continue;
             }
             require(fetch_base_pronunciation(context, word.c_str(), phones) == 0, lookup_failed);
@@ -237,56 +288,126 @@ void create_hmm(compiler_context& context) {
     }
 }
 
+namespace {
+
+// Expands sentence nodes depth first. The entries starting at the nodes in
+// progress are collected on one stack: a node's own entries lie between its
+// frame's start and the next frame's start (or the top), and a finished node
+// moves its run into the list items, so the stack is back where the node
+// began.
+class entry_expander {
+public:
+    explicit entry_expander(compiler_context& context)
+        : context_(context), g_(context.grammar), net_(context.phones) {}
+
+    void expand(int node) {
+        require(node >= 1 && static_cast<std::size_t>(node) <= g_.sentence_nodes.size(),
+                "Error: sentence node not found\n");
+        if (g_.sentence_nodes[node - 1].visit_mark) return;
+        const std::size_t depth = frame_starts_.size();
+        g_.sentence_nodes[node - 1].visit_mark = static_cast<std::int32_t>(depth) + 1;
+        g_.sentence_nodes[node - 1].entry_list = -1;
+        frame_starts_.push_back(stack_.size());
+
+        for (std::int32_t arc = g_.sentence_nodes[node - 1].first_arc; arc != 0;) {
+            require(arc >= 1 && static_cast<std::size_t>(arc) <= g_.arcs.size(), "Error: sentence node not found\n");
+            const network_arc a = g_.arcs[arc - 1];
+            arc = a.next;
+            expand(a.to);
+            const std::int32_t position = a.word - 2;
+            require(position >= 0 && static_cast<std::size_t>(position) < net_.word_phones.size(),
+                    "Error: word not found\n");
+            const int n = net_.word_phones[position][0];
+            if (n == 0) continue;
+            const sentence_node& to = g_.sentence_nodes[a.to - 1];
+            const std::int32_t to_list = to.entry_list >= 0 ? to.entry_list : list_in_progress(to);
+            const std::int32_t last = add_occurrence(position, to_list, n);
+            if (to.final) net_.final_list.push_back(last);
+            // The word's first phone is its occurrence's last entry.
+            stack_.push_back(last + n - 1);
+        }
+
+        sentence_node& s = g_.sentence_nodes[node - 1];
+        std::int32_t silence = -1;
+        if (context_.silence_flag) {
+            // The optional pause: it leads to every entry of the node, itself
+            // included.
+            require(net_.entry_count < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()),
+                    "Memory Allocation Error");
+            silence = static_cast<std::int32_t>(net_.entry_count);
+            stack_.push_back(silence);
+        }
+        const std::int32_t list = finish_list(frame_starts_.back(), stack_.size());
+        stack_.resize(frame_starts_.back());
+        frame_starts_.pop_back();
+        s.entry_list = list;
+        if (silence >= 0) {
+            add_occurrence(pause_occurrence, list, 1);
+            if (s.final) net_.final_list.push_back(silence);
+        }
+    }
+
+private:
+    // Entries n more; returns the number of the first. Entry numbers are
+    // 32-bit in the tables that refer to them.
+    std::int32_t add_occurrence(std::int32_t position, std::int32_t successors, int n) {
+        require(net_.entry_count + static_cast<std::size_t>(n) <=
+                    static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()),
+                "Memory Allocation Error");
+        const std::int32_t first = static_cast<std::int32_t>(net_.entry_count);
+        net_.occurrences.push_back({position, successors});
+        net_.entry_count += static_cast<std::size_t>(n);
+        return first;
+    }
+
+    // Moves stack_[begin, end) into a new entry list.
+    std::int32_t finish_list(std::size_t begin, std::size_t end) {
+        require(net_.lists.size() < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()),
+                "Memory Allocation Error");
+        entry_list l;
+        l.first = net_.list_items.size();
+        l.count = end - begin;
+        net_.list_items.insert(net_.list_items.end(), stack_.begin() + static_cast<std::ptrdiff_t>(begin),
+                               stack_.begin() + static_cast<std::ptrdiff_t>(end));
+        net_.lists.push_back(l);
+        return static_cast<std::int32_t>(net_.lists.size() - 1);
+    }
+
+    // A node still being expanded, reached again: its entries so far. The
+    // word network has no circles, so this is for robustness only.
+    std::int32_t list_in_progress(const sentence_node& to) {
+        const std::size_t depth = static_cast<std::size_t>(to.visit_mark) - 1;
+        const std::size_t end = depth + 1 < frame_starts_.size() ? frame_starts_[depth + 1] : stack_.size();
+        return finish_list(frame_starts_[depth], end);
+    }
+
+    compiler_context& context_;
+    word_network& g_;
+    phone_network& net_;
+    std::vector<std::int32_t> stack_;
+    std::vector<std::size_t> frame_starts_;
+};
+
+// Room for every occurrence and list item the expansion makes: each arc adds
+// an occurrence and one item to its node's list, each node a pause and its
+// item. Made once, the tables never move while they grow; room that is not
+// used is never touched.
+void reserve_entries(compiler_context& context) {
+    const word_network& g = context.grammar;
+    phone_network& net = context.phones;
+    const std::size_t nodes = g.sentence_nodes.size();
+    const std::size_t pauses = context.silence_flag ? nodes : 0;
+    net.occurrences.reserve(net.occurrences.size() + g.arcs.size() + pauses);
+    net.list_items.reserve(net.list_items.size() + g.arcs.size() + pauses);
+    net.lists.reserve(net.lists.size() + nodes);
+}
+
+}  // namespace
+
 void expand_entries(compiler_context& context, int node) {
     try {
-        word_network& g = context.grammar;
-        phone_network& net = context.phones;
-        require(node >= 1 && static_cast<std::size_t>(node) <= g.sentence_nodes.size(),
-                "Error: sentence node not found\n");
-        if (g.sentence_nodes[node - 1].visit_mark) return;
-        g.sentence_nodes[node - 1].visit_mark = 1;
-        g.sentence_nodes[node - 1].entries.clear();
-
-        for (std::int32_t arc = g.sentence_nodes[node - 1].first_arc; arc != 0;) {
-            require(arc >= 1 && static_cast<std::size_t>(arc) <= g.arcs.size(), "Error: sentence node not found\n");
-            const network_arc a = g.arcs[arc - 1];
-            arc = a.next;
-            expand_entries(context, a.to);
-            const std::int32_t position = a.word - 2;
-            require(position >= 0 && static_cast<std::size_t>(position) < net.word_phones.size(),
-                    "Error: word not found\n");
-            const auto& slot = net.word_phones[position];
-            const int n = slot[0];
-            const sentence_node& to = g.sentence_nodes[a.to - 1];
-            std::int32_t previous = -1;
-            for (int i = n - 1; i >= 0; --i) {
-                int centre, left, right;
-                triphone_of(context, slot.data() + 1, n, i, centre, left, right);
-                std::int32_t tri = 0;
-                if (centre != silence_phone) {
-                    tri = find_triphone(net, centre, left, right);
-                    require(tri >= 0, triphone_missing);
-                }
-                const std::int32_t index = static_cast<std::int32_t>(net.entries.size());
-                if (i == n - 1) {
-                    net.entries.push_back({tri, position, to.entries});
-                    if (to.final) net.final_list.push_back(index);
-                } else {
-                    net.entries.push_back({tri, inside_word, {previous}});
-                }
-                if (i == 0) g.sentence_nodes[node - 1].entries.push_back(index);
-                previous = index;
-            }
-        }
-
-        if (context.silence_flag) {
-            sentence_node& s = g.sentence_nodes[node - 1];
-            const std::int32_t index = static_cast<std::int32_t>(net.entries.size());
-            net.entries.push_back({0, 0, s.entries});
-            net.entries.back().successors.push_back(index);
-            s.entries.push_back(index);
-            if (s.final) net.final_list.push_back(index);
-        }
+        reserve_entries(context);
+        entry_expander(context).expand(node);
     } catch (const std::bad_alloc&) {
         throw text_exception{"Memory Allocation Error"};
     }

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace netcomp {
@@ -24,21 +23,76 @@ struct triphone {
     std::int32_t right;
 };
 
-struct network_entry {
-    std::int32_t triphone;
-    std::int32_t word;                       // 0-based word position, or inside_word
-    std::vector<std::int32_t> successors;    // 0-based entry indices
+// A network entry is one phone of one word occurrence. The entries of an
+// occurrence are numbered in a row, its last phone first: that entry ends the
+// word and leads to an entry list (the entries of the sentence node the word
+// ends in, a list many occurrences share); each of the others leads to the
+// entry numbered just before it. A pause is an occurrence of one entry
+// (triphone 0, word field 0).
+struct word_occurrence {
+    std::int32_t position;     // 0-based word position; pause_occurrence for a pause
+    std::int32_t successors;   // entry list the first entry leads to
+};
+inline constexpr std::int32_t pause_occurrence = -1;
+
+// A run of 0-based entry indices in phone_network::list_items.
+struct entry_list {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
+// Triphone numbers by 24-bit key (centre, left, right): open addressing in
+// two flat arrays, a few kilobytes where a node-based map would allocate once
+// per triphone.
+class triphone_table {
+public:
+    // Number of `key`, or -1.
+    std::int32_t find(std::uint32_t key) const;
+    // Number of `key`; a key not yet present gets `number`. `added` tells which.
+    std::int32_t insert(std::uint32_t key, std::int32_t number, bool& added);
+
+private:
+    std::size_t slot_of(std::uint32_t key) const;
+    void grow();
+
+    std::vector<std::uint32_t> keys_;     // key + 1; 0 = free
+    std::vector<std::int32_t> numbers_;
+    std::size_t used_ = 0;
 };
 
 struct phone_network {
     std::vector<triphone> triphones;         // 0 is always the silence model (255, 255, 255)
-    std::unordered_map<std::uint32_t, std::int32_t> triphone_index;
-    std::vector<network_entry> entries;
+    triphone_table triphone_index;
+    std::vector<word_occurrence> occurrences;   // in entry order
+    std::size_t entry_count = 0;
+    std::vector<entry_list> lists;           // successor lists, shared by entries
+    std::vector<std::int32_t> list_items;
     std::vector<std::int32_t> final_list;    // entries after which a sentence may end
     // 32 bytes per network word: phone count, then the phone codes.
     std::vector<std::array<std::uint8_t, 32>> word_phones;
+    // The triphone of every phone of every word (0 for the silence phone),
+    // from word_triphone_first[position] on; found once per word, not once
+    // per occurrence.
+    std::vector<std::int32_t> word_triphone_first;
+    std::vector<std::int32_t> word_triphones;
 
     void clear() { *this = phone_network{}; }
+
+    // Entries of an occurrence, and their triphones in phone order.
+    int phones_of(const word_occurrence& o) const {
+        return o.position == pause_occurrence ? 1 : word_phones[static_cast<std::size_t>(o.position)][0];
+    }
+    const std::int32_t* triphones_of(const word_occurrence& o) const {
+        static const std::int32_t pause_triphone = 0;
+        if (o.position == pause_occurrence) return &pause_triphone;
+        return word_triphones.data() + word_triphone_first[static_cast<std::size_t>(o.position)];
+    }
+    // Items of entry list `list`.
+    const std::int32_t* items(std::int32_t list, std::size_t& count) const {
+        const entry_list& l = lists[static_cast<std::size_t>(list)];
+        count = l.count;
+        return list_items.data() + l.first;
+    }
 };
 
 // Compile steps after the word network exists (the compile step catches the
@@ -46,8 +100,10 @@ struct phone_network {
 int expand_variants(compiler_context& context);            // "+N" pronunciation variants
 // Fills the word phone table (sized here to the word count) and the triphones.
 void create_hmm(compiler_context& context);
-// Network entries from sentence node `node` (1-based); the visit marks must be
-// clear before the first call, and the word phone table must be filled.
+// Network entries from sentence node `node` (1-based) and every node after it;
+// the visit marks must be clear before the first call, and the word phone
+// table must be filled. Each expanded node's entries become its entry list
+// (sentence_node::entry_list).
 void expand_entries(compiler_context& context, int node);
 
 // Index of the triphone, or -1 when it is not in the list.

@@ -44,7 +44,7 @@ struct sentence_node {
     std::int32_t first_arc = 0;    // 1-based arc number of the newest outgoing arc; 0 = none
     std::int32_t final = 0;        // 1 if a sentence may end here
     std::int32_t visit_mark = 0;   // used by the phone network expansion
-    std::vector<std::int32_t> entries;  // network entries starting here (filled by expand_entries)
+    std::int32_t entry_list = -1;  // list of the network entries starting here (filled by expand_entries)
 };
 
 // An arc of the word network. Node and arc numbers are 1-based.
@@ -62,7 +62,15 @@ struct word_network {
     // --- lexer state: the context's own copy of the grammar text ---
     std::string text;
     std::size_t read_position = 0;
-    std::vector<std::string> token_texts;   // every name the lexer returned, in order
+    // Every name the lexer returned, in order, as its place in the text.
+    struct token_span {
+        std::uint64_t begin : 56;
+        std::uint64_t length : 8;   // at most max_name_length
+    };
+    std::vector<token_span> token_texts;
+    std::string token_text(std::size_t index) const {
+        return text.substr(token_texts[index].begin, token_texts[index].length);
+    }
 
     // --- parse result ---
     std::vector<grammar_node> nodes;

@@ -165,7 +165,9 @@ TEST(GrammarParser, RecordsRulesAndStartSymbol) {
     EXPECT_EQ(g.rules[0].body, 0);
     EXPECT_EQ(g.rules[1].name, "_X");
     EXPECT_EQ(g.rules[1].body, 2);
-    EXPECT_EQ(g.token_texts, (std::vector<std::string>{"_Entry", "_Entry", "A", "_X", "_X", "B"}));
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < g.token_texts.size(); ++i) names.push_back(g.token_text(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"_Entry", "_Entry", "A", "_X", "_X", "B"}));
 }
 
 // Nesting as deep as the parse stack allows: the stack holds the initial
