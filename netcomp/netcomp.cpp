@@ -85,8 +85,16 @@ network_result compile_network(const std::string& grammar_text, const std::strin
         result.messages.push_back(std::move(loaded));
 
         step = network_status::grammar_mismatch;
-        if (compile_grammar(*context, grammar_text, options.variant_mode, options.rule_transcription,
-                            options.silence) != 0) {
+        const int compiled =
+            compile_grammar(*context, grammar_text, options.variant_mode, options.rule_transcription, options.silence);
+        if (compiled == damaged_lexicon_entry) {
+            // A damaged lexicon entry the grammar needs: the lexicon did not
+            // load after all.
+            result.messages.clear();
+            report(network_status::files_missing);
+            return result;
+        }
+        if (compiled != 0) {
             report(step);
             return result;
         }
