@@ -171,31 +171,33 @@ bool walk_entry(const std::uint8_t*& p, const std::uint8_t* end, walk_state& w) 
 }
 
 #if defined(__SSE2__)
-// Bytes of a 32-byte window as bits (bit i = byte i): those at 0x80 and above,
-// those equal to the byte b.
-std::uint32_t high_bytes(__m128i low, __m128i high) {
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(low)) |
-           static_cast<std::uint32_t>(_mm_movemask_epi8(high)) << 16;
-}
-std::uint32_t bytes_equal(__m128i low, __m128i high, std::uint8_t b) {
-    const __m128i v = _mm_set1_epi8(static_cast<char>(b));
-    return high_bytes(_mm_cmpeq_epi8(low, v), _mm_cmpeq_epi8(high, v));
+// Bytes of 16 as bits (bit i = byte i): those at 0x80 and above, those equal
+// to the byte b.
+std::uint64_t high_bytes(__m128i bytes) { return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)); }
+std::uint64_t bytes_equal(__m128i bytes, std::uint8_t b) {
+    return high_bytes(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(b))));
 }
 
 // Nearly every entry, separator included, fits in 32 bytes: the quick path
 // takes an entry whose share byte, word, script head, script and separator
 // all lie in the 32 bytes at p, and that walk_entry would accept, from three
-// byte masks of two vector loads. Anything else (a longer entry, one near the
-// end of the data, any fault) it leaves to walk_entry, returning false.
+// byte masks of one or two vector loads. Anything else (a longer entry, one
+// near the end of the data, any fault) it leaves to walk_entry, returning
+// false.
 bool walk_entry_quickly(const std::uint8_t*& p, const std::uint8_t* end, walk_state& w) {
-    // The word and the script are copied in 16-byte pieces read from at most
-    // 33 + 16 bytes after p.
+    // Word and script are copied in 16-byte pieces, all read from the 64
+    // bytes at p.
     if (end - p < 64) return false;
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const std::uint64_t highs = high_bytes(low, high);
-    const std::uint64_t separators = bytes_equal(low, high, lf::separator);
-    const std::uint64_t zeros = bytes_equal(low, high, 0);
+    std::uint64_t highs = high_bytes(low);
+    std::uint64_t separators = bytes_equal(low, lf::separator);
+    std::uint64_t zeros = bytes_equal(low, 0);
+    if (separators == 0) {   // the second 16 bytes only for an entry that needs them
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        highs |= high_bytes(high) << 16;
+        separators |= bytes_equal(high, lf::separator) << 16;
+        zeros |= bytes_equal(high, 0) << 16;
+    }
 
     unsigned start = 0;
     std::size_t share = 0;
