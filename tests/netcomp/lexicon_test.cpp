@@ -99,31 +99,39 @@ TEST(Lexicon, LookupsWithoutRules) {
     EXPECT_EQ(lex_next_pronunciation(fresh, out), 1);   // no current word
 }
 
-// A byte of 0x80 or above among the letters: words are stored as letter codes.
-// Only every 64th entry is kept decoded: every word and pronunciation of a
-// lexicon of several hundred entries, whose words share their beginnings,
-// whose scripts keep bytes of the one before and whose pronunciations of one
-// word straddle those checkpoints, is found as written, and the words in
-// between are not.
-TEST(Lexicon, LookupsAcrossCheckpoints) {
-    auto word = [](int k) { return std::string("QU") + char('A' + k / 26) + char('A' + k % 26); };
-    auto pronunciation = [](int k, int j) {
-        phone_string phones;
-        for (int i = 0; i < 2 + (k + j) % 4; ++i) phones.push_back(static_cast<std::uint8_t>((k * 7 + j * 13) >> i & 1));
-        return phones;
-    };
-    const int words = 150;
+// A lexicon of several hundred entries: 150 words whose beginnings are
+// shared, with one to three pronunciations each whose scripts keep bytes of
+// the one before.
+std::string checkpoint_word(int k) { return std::string("QU") + char('A' + k / 26) + char('A' + k % 26); }
+phone_string checkpoint_pronunciation(int k, int j) {
+    phone_string phones;
+    for (int i = 0; i < 2 + (k + j) % 4; ++i) phones.push_back(static_cast<std::uint8_t>((k * 7 + j * 13) >> i & 1));
+    return phones;
+}
+constexpr int checkpoint_words = 150;
+sources checkpoint_sources() {
     std::string dict;
-    for (int k = words - 1; k >= 0; --k)   // the builder sorts the words
+    for (int k = checkpoint_words - 1; k >= 0; --k)   // the builder sorts the words
         for (int j = 0; j <= k % 3; ++j) {
-            dict += word(k);
-            for (std::uint8_t p : pronunciation(k, j)) dict += p ? " b" : " a";
+            dict += checkpoint_word(k);
+            for (std::uint8_t p : checkpoint_pronunciation(k, j)) dict += p ? " b" : " a";
             dict += '\n';
         }
     sources s = example_sources();
     s["lexicon.dict"] = dict;
     s["phones.txt"] = "a b\n";
     s["model.cfg"] = "sets = 2\n";
+    return s;
+}
+
+// Only every 64th entry is kept decoded: every word and pronunciation of the
+// checkpoint lexicon, whose pronunciations of one word straddle those
+// checkpoints, is found as written, and the words in between are not.
+TEST(Lexicon, LookupsAcrossCheckpoints) {
+    const auto word = checkpoint_word;
+    const auto pronunciation = checkpoint_pronunciation;
+    const int words = checkpoint_words;
+    sources s = checkpoint_sources();
     std::string kit = build_language_kit("lex-checkpoints", s);
     pron_lexicon lex;
     ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
@@ -149,6 +157,63 @@ TEST(Lexicon, LookupsAcrossCheckpoints) {
             EXPECT_EQ(count, 0) << missing;
         }
     }
+}
+
+// Broken framing fails the load wherever the entry lies: near the start of a
+// long lexicon (where the load takes most entries from whole 16-byte pieces)
+// and in its last entry (where it goes byte by byte).
+TEST(Lexicon, BrokenFramingFailsTheLoadAnywhere) {
+    std::string kit = build_language_kit("lex-framing", checkpoint_sources());
+    const std::string original = read_file(kit + "LNG-12.bin");
+    // Entry starts: after each separator (data from byte 4, separator first).
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 4; i < original.size(); ++i)
+        if (static_cast<std::uint8_t>(original[i]) == 0xFF) starts.push_back(i + 1);
+    ASSERT_EQ(starts.size(), 300u);
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(original[i]); };
+    const auto has_share = [&](std::size_t start) { return byte(start) >= 0x81 && byte(start) <= 0xFE; };
+    const auto head_of = [&](std::size_t start) {
+        std::size_t i = start + (has_share(start) ? 1 : 0);
+        while (byte(i) < 0x80) ++i;
+        return i;
+    };
+    // An entry with a share byte, a byte of its own word and a keep count.
+    const auto suitable = [&](std::size_t start) {
+        const std::size_t head = head_of(start);
+        return has_share(start) && head > start + 1 && byte(head) > 0x81 && byte(head + 1) < 0x40;
+    };
+    std::size_t early = 0, last = 0;
+    for (std::size_t e = 10; e < starts.size() && !early; ++e)
+        if (suitable(starts[e])) early = starts[e];
+    for (std::size_t e = starts.size() - 1; e > 0 && !last; --e)
+        if (suitable(starts[e])) last = starts[e];
+    ASSERT_TRUE(early && last);
+    ASSERT_LT(original.size() - last, 64u);
+
+    struct damage {
+        const char* name;
+        std::function<void(std::string& bytes, std::size_t start)> apply;
+    };
+    const damage cases[] = {
+        {"share longer than the word before", [](std::string& b, std::size_t start) { b[start] = '\x81'; }},
+        {"zero byte in the word", [](std::string& b, std::size_t start) { b[start + 1] = '\0'; }},
+        {"no script head", [&](std::string& b, std::size_t start) { b[head_of(start)] = '\xFF'; }},
+        {"script past the entry", [&](std::string& b, std::size_t start) { b[head_of(start)] = '\xFE'; }},
+        {"keep count past the script before", [&](std::string& b, std::size_t start) { b[head_of(start) + 1] = '\x3F'; }},
+    };
+    for (std::size_t start : {early, last}) {
+        for (const damage& d : cases) {
+            SCOPED_TRACE(std::string(d.name) + (start == early ? ", early entry" : ", last entry"));
+            std::string bytes = original;
+            d.apply(bytes, start);
+            write_file(kit + "LNG-12.bin", bytes);
+            pron_lexicon lex;
+            EXPECT_EQ(lex_load(lex, kit, "", "", 2), 1);
+        }
+    }
+    write_file(kit + "LNG-12.bin", original);
+    pron_lexicon lex;
+    EXPECT_EQ(lex_load(lex, kit, "", "", 2), 0);
 }
 
 TEST(Lexicon, WideLettersAreStoredAsCodes) {
