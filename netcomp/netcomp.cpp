@@ -98,6 +98,9 @@ network_result compile_network(const std::string& grammar_text, const std::strin
             report(step);
             return result;
         }
+        // The pronunciations are all in the network now: the lexicon's
+        // pages go before the writer's tables come.
+        lex_destroy(context->lexicon);
 
         step = network_status::output_error;
         if (write_device_files(*context, output_dir, options.means_8bit, options.variances_8bit) != 0) {
