@@ -19,6 +19,10 @@ int compile_grammar(compiler_context& context, const std::string& text, int vari
 
     // The word network is built inside the parse, once the text is accepted.
     if (parse_grammar(context) != 0) return 1;
+    // The load checked the lexicon's framing only; the scripts of the words
+    // named here are checked before any of them is looked up.
+    if (context.lexicon && !lex_scripts_intact(*context.lexicon, context.grammar.words))
+        return damaged_lexicon_entry;
 
     // Without the phone-set rules there is nothing but the lexicon to take
     // pronunciations from.

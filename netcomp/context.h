@@ -65,7 +65,10 @@ int load_language_files(compiler_context& context, const std::string& language_d
                         const std::string& lexicon_sub_dir, const std::string& model_sub_dir, int byte_order,
                         int lexicon_mode);
 // Parses the grammar text and builds word network and phone network.
-// 0 ok; 1 failure; 3 set-up failed; 9 arguments contradict the lexicon mode.
+// 0 ok; 1 failure; 3 set-up failed; 9 arguments contradict the lexicon mode;
+// damaged_lexicon_entry a word of the grammar has a damaged lexicon entry
+// (the run ends as a lexicon that fails to load).
+inline constexpr int damaged_lexicon_entry = 12;
 int compile_grammar(compiler_context& context, const std::string& text, int variant_mode, int rule_transcription,
                     int silence_flag);
 // Writes the device network and model files. 0 ok; 1 a write failed; 5 8-bit

@@ -2,9 +2,11 @@
 #include "netcomp/lexicon.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string_view>
 
 #include "formats/byte_order.h"
@@ -12,6 +14,10 @@
 #include "formats/text_limits.h"
 #include "netcomp/model_data.h"
 #include "platform/platform.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace netcomp {
 
@@ -64,15 +70,16 @@ struct decoded_entry {
     std::string_view word_view() const { return std::string_view(word, word_length); }
 };
 
-// Decodes and checks the entry at byte pos of lex.data, the one after e
-// (whose word and script the share and keep counts refer to), into e. False
-// for an entry that breaks the format: a share longer than the word before, a
+// Decodes the entry at byte pos of lex.data, the one after e (whose word and
+// script the share and keep counts refer to), into e. False for an entry
+// whose framing breaks the format: a share longer than the word before, a
 // zero byte in the word, a word longer than 255 bytes, no script head, a
-// script past the entry, a keep count past the script before, an operation
-// without its phone or a phone LNG-13.bin does not name. The same checks run
-// at load time and on every decoding, so no decoding trusts a count.
+// script past the entry, a keep count past the script before. The load ran
+// the same checks over every entry; they run again on every decoding, so no
+// decoding trusts a count. The script's operations are checked where it is
+// used (script_complete).
 bool decode_next(const pron_lexicon& lex, std::size_t pos, decoded_entry& e) {
-    const std::uint8_t* const data = lex.data.data();
+    const std::uint8_t* const data = lex.data;
     const std::size_t end_of_data = lex.data_end;
     if (pos > end_of_data) return false;
     const auto* found = static_cast<const std::uint8_t*>(std::memchr(data + pos, lf::separator, end_of_data - pos));
@@ -105,7 +112,6 @@ bool decode_next(const pron_lexicon& lex, std::size_t pos, decoded_entry& e) {
         if (length > 0) std::memcpy(e.script, data + p + 1, length);
         script_length = length;
     }
-    if (!script_complete(span{e.script, script_length}, static_cast<std::size_t>(lex.phone_count))) return false;
     std::memcpy(e.word + share, data + chars, p - chars);
     e.word_length = word_length;
     e.script_length = script_length;
@@ -114,8 +120,132 @@ bool decode_next(const pron_lexicon& lex, std::size_t pos, decoded_entry& e) {
     return true;
 }
 
-// Checks every entry of LNG-12.bin's data (from byte `first` of lex.data,
-// `size` bytes) and keeps the checkpoints.
+// The running word and script of the load's walk. Room for 32 bytes stored
+// past the longest of each (the quick path below copies in whole vectors).
+struct walk_state {
+    char word[lf::max_word_bytes + 32];
+    std::size_t word_length = 0;
+    std::uint8_t script[2 * lf::max_script_length + 32];
+    std::size_t script_length = 0;
+};
+
+// Checks the framing of the entry at p (as decode_next does) and takes its
+// word and script into w. Leaves p at the entry's end (its separator or the
+// end of the data).
+bool walk_entry(const std::uint8_t*& p, const std::uint8_t* end, walk_state& w) {
+    // Word: share byte, then bytes 0x01..0x7F up to the script head.
+    std::size_t length = 0;
+    if (p < end && *p >= lf::share_min && *p <= lf::share_max) {
+        length = 256 - *p;
+        if (length > w.word_length) return false;
+        ++p;
+    }
+    for (; p < end && *p < lf::script_head; ++p) {
+        if (*p == 0 || length >= lf::max_word_bytes) return false;
+        w.word[length++] = static_cast<char>(*p);
+    }
+    if (p >= end || *p == lf::separator) return false;   // no script head
+    w.word_length = length;
+
+    // Script: head, keep count, bytes; no separator among them.
+    const std::size_t script_bytes = *p++ - lf::script_head;
+    if (static_cast<std::size_t>(end - p) < script_bytes) return false;
+    const std::uint8_t* const script_end = p + script_bytes;
+    std::size_t s = 0;
+    if (script_bytes > 0 && *p < lf::keep_count_limit) {
+        s = *p++;
+        if (s > w.script_length) return false;
+    }
+    for (; p < script_end; ++p) {
+        if (*p == lf::separator) return false;   // script runs past the entry
+        w.script[s++] = *p;
+    }
+    w.script_length = s;
+
+    // Anything up to the separator belongs to the entry and is not read.
+    if (p < end && *p != lf::separator) {
+        const auto* found = static_cast<const std::uint8_t*>(std::memchr(p, lf::separator, end - p));
+        p = found ? found : end;
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// Bytes of 16 as bits (bit i = byte i): those at 0x80 and above, those equal
+// to the byte b.
+std::uint64_t high_bytes(__m128i bytes) { return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)); }
+std::uint64_t bytes_equal(__m128i bytes, std::uint8_t b) {
+    return high_bytes(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(b))));
+}
+
+// Nearly every entry, separator included, fits in 32 bytes: the quick path
+// takes an entry whose share byte, word, script head, script and separator
+// all lie in the 32 bytes at p, and that walk_entry would accept, from three
+// byte masks of one or two vector loads. Anything else (a longer entry, one
+// near the end of the data, any fault) it leaves to walk_entry, returning
+// false.
+bool walk_entry_quickly(const std::uint8_t*& p, const std::uint8_t* end, walk_state& w) {
+    // Word and script are copied in 16-byte pieces, all read from the 64
+    // bytes at p.
+    if (end - p < 64) return false;
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    std::uint64_t highs = high_bytes(low);
+    std::uint64_t separators = bytes_equal(low, lf::separator);
+    std::uint64_t zeros = bytes_equal(low, 0);
+    if (separators == 0) {   // the second 16 bytes only for an entry that needs them
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        highs |= high_bytes(high) << 16;
+        separators |= bytes_equal(high, lf::separator) << 16;
+        zeros |= bytes_equal(high, 0) << 16;
+    }
+
+    unsigned start = 0;
+    std::size_t share = 0;
+    if (p[0] >= lf::share_min && p[0] <= lf::share_max) {
+        share = 256 - p[0];
+        if (share > w.word_length) return false;
+        start = 1;
+    }
+    const std::uint64_t from_start = ~std::uint64_t{0} << start;
+    const std::uint64_t heads = highs & from_start;
+    if (heads == 0) return false;
+    const unsigned head = static_cast<unsigned>(std::countr_zero(heads));
+    const std::uint64_t before_head = (std::uint64_t{1} << head) - 1;
+    if (separators & (std::uint64_t{1} << head)) return false;   // no script head
+    if (zeros & before_head & from_start) return false;         // zero byte in the word
+    const unsigned script_bytes = p[head] - lf::script_head;
+    const std::uint64_t after = separators & ~(before_head << 1 | 1);
+    if (after == 0) return false;                                // the entry goes on
+    const unsigned entry_end = static_cast<unsigned>(std::countr_zero(after));
+    if (entry_end < head + 1 + script_bytes) return false;       // script past the entry
+
+    std::size_t keep = 0;
+    const std::uint8_t* added = p + head + 1;
+    unsigned added_bytes = script_bytes;
+    if (script_bytes > 0 && *added < lf::keep_count_limit) {
+        keep = *added++;
+        if (keep > w.script_length) return false;
+        --added_bytes;
+    }
+    // Words are at most 30 bytes and scripts 29 here: two pieces each.
+    for (unsigned i = 0; i < 32; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.word + share + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.script + keep + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(added + i)));
+    }
+    w.word_length = share + (head - start);
+    w.script_length = keep + added_bytes;
+    p += entry_end;
+    return true;
+}
+#endif
+
+// Walks every entry of LNG-12.bin's data (from byte `first` of lex.data,
+// `size` bytes) checking the framing decode_next checks, and keeps the
+// checkpoints. This one pass over the mapped bytes is the whole cost of a
+// load: it follows the running word and script only by the bytes each entry
+// adds (a checkpoint needs them whole) and checks no script's operations.
 bool index_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
     lex.entry_count = 0;
     lex.data_end = first + size;
@@ -128,20 +258,28 @@ bool index_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
     if (lex.data[first] != lf::separator) return false;
     if (size == 1) return true;
 
-    decoded_entry e;
-    e.number = static_cast<std::size_t>(-1);   // the first decoding makes it 0
-    for (std::size_t pos = first + 1;; pos = e.end + 1) {
-        if (!decode_next(lex, pos, e)) return false;
-        if (e.number % script_checkpoint_interval == 0) {
-            lex.checkpoint_ends.push_back(static_cast<std::uint32_t>(e.end));
-            lex.checkpoint_words.append(e.word, e.word_length);
+    const std::uint8_t* const data = lex.data;
+    const std::uint8_t* const end = data + lex.data_end;
+    const std::uint8_t* p = data + first + 1;
+    walk_state w;
+    std::size_t number = 0;
+    for (;; ++number) {
+#if defined(__SSE2__)
+        if (!walk_entry_quickly(p, end, w) && !walk_entry(p, end, w)) return false;
+#else
+        if (!walk_entry(p, end, w)) return false;
+#endif
+        if (number % script_checkpoint_interval == 0) {
+            lex.checkpoint_ends.push_back(static_cast<std::uint32_t>(p - data));
+            lex.checkpoint_words.append(w.word, w.word_length);
             lex.checkpoint_word_offsets.push_back(static_cast<std::uint32_t>(lex.checkpoint_words.size()));
-            lex.checkpoint_bytes.insert(lex.checkpoint_bytes.end(), e.script, e.script + e.script_length);
+            lex.checkpoint_bytes.insert(lex.checkpoint_bytes.end(), w.script, w.script + w.script_length);
             lex.checkpoint_offsets.push_back(static_cast<std::uint32_t>(lex.checkpoint_bytes.size()));
         }
-        if (e.end >= lex.data_end) break;
+        if (p >= end) break;
+        ++p;   // the separator
     }
-    lex.entry_count = e.number + 1;
+    lex.entry_count = number + 1;
     return true;
 }
 
@@ -159,7 +297,7 @@ void checkpoint_entry(const pron_lexicon& lex, std::size_t c, decoded_entry& e) 
 }
 
 // Entry i (below lex.entry_count) decoded, from the checkpoint before it.
-// The load checked every entry, so the decoding does not fail.
+// The load checked the framing of every entry, so the decoding does not fail.
 decoded_entry entry_at(const pron_lexicon& lex, std::size_t i) {
     decoded_entry e;
     checkpoint_entry(lex, i / script_checkpoint_interval, e);
@@ -190,12 +328,14 @@ bool prepare_word(const pron_lexicon& lex, const std::string& word, std::string&
     return true;
 }
 
-// Applies the edit script of entry i to the rule transcription.
+// Applies the edit script of entry i to the rule transcription. False for a
+// script that does not fit the transcription, and for a damaged one.
 bool apply_script(const pron_lexicon& lex, std::size_t i, phone_string& out) {
     const decoded_entry entry = entry_at(lex, i);
     const span script{entry.script, entry.script_length};
     const phone_string& rule = lex.rule_transcription;
     out.clear();
+    if (!script_complete(script, static_cast<std::size_t>(lex.phone_count))) return false;
     std::size_t r = 0, deleted = 0;
     for (std::size_t s = 0; s < script.size;) {
         std::uint8_t op = script.bytes[s];
@@ -367,11 +507,15 @@ int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::str
             lexicon.phone_index.emplace(lexicon.phone_names[i], static_cast<int>(i));
         if (lexicon.rules_flag && !rule_phones_named(lexicon)) return 1;
 
-        std::vector<std::uint8_t>& data = lexicon.data;
-        if (!read_binary_file(base + lf::entries_file, data)) return 1;
-        const auto size = formats::read_u32_le(data, 0);
         // Entry positions are 32-bit.
-        if (!size || *size > data.size() - 4 || data.size() > 0xFFFFFFFFu) return 1;
+        lexicon.data = nullptr;
+        lexicon.data_end = 0;
+        lexicon.entry_count = 0;
+        if (!lexicon.file.open(base + lf::entries_file, 0xFFFFFFFFu)) return 1;
+        lexicon.data = lexicon.file.data();
+        const std::span<const std::uint8_t> data(lexicon.data, lexicon.file.size());
+        const auto size = formats::read_u32_le(data, 0);
+        if (!size || *size > data.size() - 4) return 1;
         if (!index_entries(lexicon, 4, *size)) return 1;
 
         lexicon.has_current_word = false;
@@ -447,5 +591,24 @@ int lex_count_pronunciations(pron_lexicon& lexicon, const std::string& word, int
 }
 
 void lex_destroy(std::unique_ptr<pron_lexicon>& lexicon) { lexicon.reset(); }
+
+bool lex_scripts_intact(const pron_lexicon& lexicon, const std::vector<std::string>& words) {
+    const std::size_t phone_count = static_cast<std::size_t>(lexicon.phone_count);
+    std::string upper, prepared;
+    for (const std::string& word : words) {
+        // A word that cannot be prepared has no entry to look up.
+        if (!prepare_word(lexicon, word, upper, prepared)) continue;
+        const long found = find_entry(lexicon, prepared, 1);
+        if (found < 0) continue;
+        decoded_entry e = entry_at(lexicon, static_cast<std::size_t>(found));
+        for (;;) {
+            if (!script_complete(span{e.script, e.script_length}, phone_count)) return false;
+            if (e.number + 1 >= lexicon.entry_count || !decode_next(lexicon, e.end + 1, e) ||
+                lf::compare_words(e.word_view(), prepared) != 0)
+                break;
+        }
+    }
+    return true;
+}
 
 }  // namespace netcomp

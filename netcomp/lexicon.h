@@ -3,10 +3,21 @@
 //
 // A pronunciation is an edit script applied to the rule transcription of the
 // word (empty when the letter-to-sound rules are off, then every entry spells
-// its phones out by insertions). Every entry is checked once at load time, in
-// one pass over the bytes as read; only every script_checkpoint_interval-th
+// its phones out by insertions). LNG-12.bin is mapped, not copied, and the
+// load walks it once checking the framing of every entry: everything that
+// keeps a later decoding inside the data (share and keep counts within the
+// entry before, words without zero bytes and at most 255 bytes, a script
+// head, the script inside its entry). Only every script_checkpoint_interval-th
 // entry is kept decoded (its word and its script), and a lookup decodes the
 // few entries after such a checkpoint that it needs.
+//
+// The operations of a script (each substitute and insert with its phone
+// byte, every phone one LNG-13.bin names) are checked when the script is
+// used: lex_scripts_intact checks every entry of the words a grammar names
+// before any is looked up, and a lookup refuses a script that fails. A
+// lexicon damaged only in scripts of words a run does not name therefore
+// loads and compiles, where a check of every script at load would have
+// refused it; a damaged word the run names still ends it as "Files missing".
 #pragma once
 
 #include <array>
@@ -17,6 +28,7 @@
 #include <vector>
 
 #include "netcomp/phone_set.h"
+#include "platform/mapped_file.h"
 
 namespace netcomp {
 
@@ -35,7 +47,8 @@ struct pron_lexicon {
     int rules_flag = 0;
     std::unique_ptr<phone_set> phones;
 
-    std::vector<std::uint8_t> data;       // LNG-12.bin as read (byte count first)
+    platform::mapped_file file;           // LNG-12.bin (byte count first)
+    const std::uint8_t* data = nullptr;   // its bytes
     std::size_t data_end = 0;             // end of the entries in data
     std::size_t entry_count = 0;          // entries in file order (sorted by word)
     // Share counts chain a word, and keep counts a script, to the entries
@@ -77,6 +90,11 @@ int lex_next_pronunciation(pron_lexicon& lexicon, phone_string& out);
 // 0 ok (count = number of entries of the word); 1 the word cannot be converted to letter codes.
 int lex_count_pronunciations(pron_lexicon& lexicon, const std::string& word, int& count);
 void lex_destroy(std::unique_ptr<pron_lexicon>& lexicon);
+
+// False when a lexicon entry of one of the words (any of its pronunciations)
+// has a script whose operations are incomplete or name a phone LNG-13.bin
+// does not: the damage a load used to refuse with the whole lexicon.
+bool lex_scripts_intact(const pron_lexicon& lexicon, const std::vector<std::string>& words);
 
 // Position of the first entry of the word (prepared: upper case, letter codes
 // when wide) with the k-th entry of it (k >= 1); -1 when there is none.

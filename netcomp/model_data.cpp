@@ -99,7 +99,7 @@ bool read_counted(const std::string& path, std::vector<T>& out) {
 // file or cannot be read.
 std::shared_ptr<const platform::mapped_file> map_model_file(const std::string& path) {
     auto file = std::make_shared<platform::mapped_file>();
-    if (file->open(path) != platform::read_status::ok) return nullptr;
+    if (!file->open(path, UINT64_MAX)) return nullptr;
     return file;
 }
 

@@ -85,11 +85,22 @@ network_result compile_network(const std::string& grammar_text, const std::strin
         result.messages.push_back(std::move(loaded));
 
         step = network_status::grammar_mismatch;
-        if (compile_grammar(*context, grammar_text, options.variant_mode, options.rule_transcription,
-                            options.silence) != 0) {
+        const int compiled =
+            compile_grammar(*context, grammar_text, options.variant_mode, options.rule_transcription, options.silence);
+        if (compiled == damaged_lexicon_entry) {
+            // A damaged lexicon entry the grammar needs: the lexicon did not
+            // load after all.
+            result.messages.clear();
+            report(network_status::files_missing);
+            return result;
+        }
+        if (compiled != 0) {
             report(step);
             return result;
         }
+        // The pronunciations are all in the network now: the lexicon's
+        // pages go before the writer's tables come.
+        lex_destroy(context->lexicon);
 
         step = network_status::output_error;
         if (write_device_files(*context, output_dir, options.means_8bit, options.variances_8bit) != 0) {

@@ -1,20 +1,21 @@
-// A regular file's bytes, read-only, without copying them into fresh memory.
+// A whole regular file, read-only, mapped into memory instead of copied.
 //
-// Large language files (the model's means and variances, the lexicon) are
-// read once and only parts of them are used. Mapping them costs a fraction of
-// reading them into a buffer of their size: the pages are the system's file
-// cache, and no page of the process has to be made and filled for them. An
-// empty file, or a system that refuses the mapping, gets a copy in memory
-// instead; callers see the same bytes either way.
+// Copying a file of megabytes costs a page fault for every 4 KiB of fresh
+// memory; a mapping shares the pages the system already holds for the file.
+// Only regular files are taken (the rules of open_regular_file). An empty
+// file, or one the system refuses to map, is read into memory instead, so
+// the caller sees the same bytes either way.
 //
-// A file that another program shortens while it is mapped can end the run
-// with a bus error when the lost part is touched; language files are not
-// written while a compile reads them.
+// The mapping is private and read-only: nothing is ever written back. A file
+// that is cut shorter by another program while it is mapped is the one case
+// reading can not survive (the system ends the process on access to the
+// vanished pages), as for any mapped program file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,16 +23,21 @@
 #include "platform/platform.h"
 
 #ifdef _WIN32
-// The calls of the Windows API needed here, declared as the system's headers
-// do (see platform.h).
-extern "C" __declspec(dllimport) void* __stdcall CreateFileMappingA(void* file, void* attributes, unsigned long protect,
-                                                                    unsigned long size_high, unsigned long size_low,
+// The calls of the Windows API needed for a mapping, declared as the
+// system's headers do, so that <windows.h> and its macros stay out of every
+// file that includes this one (the same types, so that a file which does
+// include <windows.h> sees the same declarations).
+struct _SECURITY_ATTRIBUTES;
+extern "C" __declspec(dllimport) void* __stdcall CreateFileMappingA(void* file, _SECURITY_ATTRIBUTES* attributes,
+                                                                    unsigned long protect,
+                                                                    unsigned long maximum_size_high,
+                                                                    unsigned long maximum_size_low,
                                                                     const char* name);
 extern "C" __declspec(dllimport) void* __stdcall MapViewOfFile(void* mapping, unsigned long access,
                                                                unsigned long offset_high, unsigned long offset_low,
                                                                std::size_t bytes);
 extern "C" __declspec(dllimport) int __stdcall UnmapViewOfFile(const void* address);
-extern "C" __declspec(dllimport) int __stdcall CloseHandle(void* handle);
+extern "C" __declspec(dllimport) int __stdcall CloseHandle(void* object);
 #else
 #include <sys/mman.h>
 #endif
@@ -43,94 +49,111 @@ public:
     mapped_file() = default;
     mapped_file(const mapped_file&) = delete;
     mapped_file& operator=(const mapped_file&) = delete;
-    mapped_file(mapped_file&& other) noexcept { take(other); }
+    mapped_file(mapped_file&& other) noexcept { swap(other); }
     mapped_file& operator=(mapped_file&& other) noexcept {
         if (this != &other) {
-            release();
-            take(other);
+            close();
+            swap(other);
         }
         return *this;
     }
-    ~mapped_file() { release(); }
+    ~mapped_file() { close(); }
 
-    // The file at path when it is a regular file (see open_regular_file) of
-    // at most max_bytes.
-    read_status open(const std::string& path, std::uint64_t max_bytes = UINT64_MAX) {
-        release();
+    // The whole file; false (and no bytes) when it is missing, not a regular
+    // file, larger than max_bytes or cannot be read.
+    bool open(const std::string& path, std::uint64_t max_bytes) {
+        close();
         std::FILE* file = open_regular_file(path);
-        if (file == nullptr) return read_status::not_regular;
-        read_status status = map(file, max_bytes);
-        std::fclose(file);  // a mapping outlives its file handle
-        return status;
+        if (file == nullptr) return false;
+        bool ok = false;
+        std::uint64_t size = 0;
+        if (file_size(file, size) && size <= max_bytes && size <= SIZE_MAX) {
+            ok = (size > 0 && map(file, static_cast<std::size_t>(size))) || read(file, static_cast<std::size_t>(size));
+        }
+        std::fclose(file);
+        if (!ok) close();
+        return ok;
     }
 
-    const std::uint8_t* data() const { return view_ != nullptr ? view_ : copy_.data(); }
+    const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
+
+    void close() {
+        if (mapped_) {
+#ifdef _WIN32
+            UnmapViewOfFile(data_);
+#else
+            ::munmap(const_cast<std::uint8_t*>(data_), size_);
+#endif
+        }
+        std::vector<std::uint8_t>().swap(copy_);
+        data_ = nullptr;
+        size_ = 0;
+        mapped_ = false;
+    }
 
 private:
-    read_status map(std::FILE* file, std::uint64_t max_bytes) {
-        if (std::fseek(file, 0, SEEK_END) != 0) return read_status::unreadable;
-        const long end = std::ftell(file);
-        if (end < 0) return read_status::unreadable;
-        const auto size = static_cast<std::uint64_t>(end);
-        if (size > max_bytes) return read_status::too_large;
-        if (size > SIZE_MAX) return read_status::too_large;
-        size_ = static_cast<std::size_t>(size);
-        if (size_ == 0) return read_status::ok;
+    static bool file_size(std::FILE* file, std::uint64_t& size) {
 #ifdef _WIN32
-        constexpr unsigned long page_readonly = 0x02, file_map_read = 0x0004;
+        struct _stat64 status;
+        if (_fstat64(_fileno(file), &status) != 0 || status.st_size < 0) return false;
+#else
+        struct stat status;
+        if (::fstat(fileno(file), &status) != 0 || status.st_size < 0) return false;
+#endif
+        size = static_cast<std::uint64_t>(status.st_size);
+        return true;
+    }
+
+    bool map(std::FILE* file, std::size_t size) {
+#ifdef _WIN32
+        constexpr unsigned long page_readonly = 0x02;   // PAGE_READONLY
+        constexpr unsigned long file_map_read = 0x04;   // FILE_MAP_READ
         void* handle = reinterpret_cast<void*>(_get_osfhandle(_fileno(file)));
-        if (void* mapping = CreateFileMappingA(handle, nullptr, page_readonly, 0, 0, nullptr)) {
-            view_ = static_cast<const std::uint8_t*>(MapViewOfFile(mapping, file_map_read, 0, 0, size_));
-            CloseHandle(mapping);  // the view keeps the mapping alive
-        }
+        if (handle == nullptr || handle == reinterpret_cast<void*>(-1)) return false;
+        void* mapping = CreateFileMappingA(handle, nullptr, page_readonly, 0, 0, nullptr);
+        if (mapping == nullptr) return false;
+        void* view = MapViewOfFile(mapping, file_map_read, 0, 0, size);
+        CloseHandle(mapping);   // the view keeps the mapping alive
+        if (view == nullptr) return false;
 #else
         int flags = MAP_PRIVATE;
 #ifdef MAP_POPULATE
-        flags |= MAP_POPULATE;  // the whole file is read: map it in one call, not page by page
+        flags |= MAP_POPULATE;   // the pages at once, not one fault at a time
 #endif
-        void* address = ::mmap(nullptr, size_, PROT_READ, flags, fileno(file), 0);
-        if (address != MAP_FAILED) view_ = static_cast<const std::uint8_t*>(address);
+        void* view = ::mmap(nullptr, size, PROT_READ, flags, fileno(file), 0);
+        if (view == MAP_FAILED) return false;
 #endif
-        if (view_ != nullptr) return read_status::ok;
-        // No mapping: read the file instead.
-        std::rewind(file);
+        data_ = static_cast<const std::uint8_t*>(view);
+        size_ = size;
+        mapped_ = true;
+        return true;
+    }
+
+    // The fallback: the bytes read into memory of their own.
+    bool read(std::FILE* file, std::size_t size) {
         try {
-            copy_.resize(size_);
+            copy_.resize(size);
         } catch (const std::bad_alloc&) {
-            size_ = 0;
-            return read_status::unreadable;
+            return false;
         }
-        if (std::fread(copy_.data(), 1, size_, file) != size_) {
-            copy_.clear();
-            size_ = 0;
-            return read_status::unreadable;
-        }
-        return read_status::ok;
+        if (size > 0 && std::fread(copy_.data(), 1, size, file) != size) return false;
+        // A file that grew since its size was taken is read no further.
+        data_ = copy_.data();
+        size_ = size;
+        return true;
     }
 
-    void release() {
-        if (view_ != nullptr) {
-#ifdef _WIN32
-            UnmapViewOfFile(view_);
-#else
-            ::munmap(const_cast<std::uint8_t*>(view_), size_);
-#endif
-        }
-        view_ = nullptr;
-        size_ = 0;
-        copy_.clear();
+    void swap(mapped_file& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(mapped_, other.mapped_);
+        copy_.swap(other.copy_);
     }
 
-    void take(mapped_file& other) {
-        view_ = std::exchange(other.view_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        copy_ = std::move(other.copy_);
-    }
-
-    const std::uint8_t* view_ = nullptr;
+    const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
+    bool mapped_ = false;
     std::vector<std::uint8_t> copy_;
 };
 

@@ -99,31 +99,39 @@ TEST(Lexicon, LookupsWithoutRules) {
     EXPECT_EQ(lex_next_pronunciation(fresh, out), 1);   // no current word
 }
 
-// A byte of 0x80 or above among the letters: words are stored as letter codes.
-// Only every 64th entry is kept decoded: every word and pronunciation of a
-// lexicon of several hundred entries, whose words share their beginnings,
-// whose scripts keep bytes of the one before and whose pronunciations of one
-// word straddle those checkpoints, is found as written, and the words in
-// between are not.
-TEST(Lexicon, LookupsAcrossCheckpoints) {
-    auto word = [](int k) { return std::string("QU") + char('A' + k / 26) + char('A' + k % 26); };
-    auto pronunciation = [](int k, int j) {
-        phone_string phones;
-        for (int i = 0; i < 2 + (k + j) % 4; ++i) phones.push_back(static_cast<std::uint8_t>((k * 7 + j * 13) >> i & 1));
-        return phones;
-    };
-    const int words = 150;
+// A lexicon of several hundred entries: 150 words whose beginnings are
+// shared, with one to three pronunciations each whose scripts keep bytes of
+// the one before.
+std::string checkpoint_word(int k) { return std::string("QU") + char('A' + k / 26) + char('A' + k % 26); }
+phone_string checkpoint_pronunciation(int k, int j) {
+    phone_string phones;
+    for (int i = 0; i < 2 + (k + j) % 4; ++i) phones.push_back(static_cast<std::uint8_t>((k * 7 + j * 13) >> i & 1));
+    return phones;
+}
+constexpr int checkpoint_words = 150;
+sources checkpoint_sources() {
     std::string dict;
-    for (int k = words - 1; k >= 0; --k)   // the builder sorts the words
+    for (int k = checkpoint_words - 1; k >= 0; --k)   // the builder sorts the words
         for (int j = 0; j <= k % 3; ++j) {
-            dict += word(k);
-            for (std::uint8_t p : pronunciation(k, j)) dict += p ? " b" : " a";
+            dict += checkpoint_word(k);
+            for (std::uint8_t p : checkpoint_pronunciation(k, j)) dict += p ? " b" : " a";
             dict += '\n';
         }
     sources s = example_sources();
     s["lexicon.dict"] = dict;
     s["phones.txt"] = "a b\n";
     s["model.cfg"] = "sets = 2\n";
+    return s;
+}
+
+// Only every 64th entry is kept decoded: every word and pronunciation of the
+// checkpoint lexicon, whose pronunciations of one word straddle those
+// checkpoints, is found as written, and the words in between are not.
+TEST(Lexicon, LookupsAcrossCheckpoints) {
+    const auto word = checkpoint_word;
+    const auto pronunciation = checkpoint_pronunciation;
+    const int words = checkpoint_words;
+    sources s = checkpoint_sources();
     std::string kit = build_language_kit("lex-checkpoints", s);
     pron_lexicon lex;
     ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
@@ -149,6 +157,63 @@ TEST(Lexicon, LookupsAcrossCheckpoints) {
             EXPECT_EQ(count, 0) << missing;
         }
     }
+}
+
+// Broken framing fails the load wherever the entry lies: near the start of a
+// long lexicon (where the load takes most entries from whole 16-byte pieces)
+// and in its last entry (where it goes byte by byte).
+TEST(Lexicon, BrokenFramingFailsTheLoadAnywhere) {
+    std::string kit = build_language_kit("lex-framing", checkpoint_sources());
+    const std::string original = read_file(kit + "LNG-12.bin");
+    // Entry starts: after each separator (data from byte 4, separator first).
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 4; i < original.size(); ++i)
+        if (static_cast<std::uint8_t>(original[i]) == 0xFF) starts.push_back(i + 1);
+    ASSERT_EQ(starts.size(), 300u);
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(original[i]); };
+    const auto has_share = [&](std::size_t start) { return byte(start) >= 0x81 && byte(start) <= 0xFE; };
+    const auto head_of = [&](std::size_t start) {
+        std::size_t i = start + (has_share(start) ? 1 : 0);
+        while (byte(i) < 0x80) ++i;
+        return i;
+    };
+    // An entry with a share byte, a byte of its own word and a keep count.
+    const auto suitable = [&](std::size_t start) {
+        const std::size_t head = head_of(start);
+        return has_share(start) && head > start + 1 && byte(head) > 0x81 && byte(head + 1) < 0x40;
+    };
+    std::size_t early = 0, last = 0;
+    for (std::size_t e = 10; e < starts.size() && !early; ++e)
+        if (suitable(starts[e])) early = starts[e];
+    for (std::size_t e = starts.size() - 1; e > 0 && !last; --e)
+        if (suitable(starts[e])) last = starts[e];
+    ASSERT_TRUE(early && last);
+    ASSERT_LT(original.size() - last, 64u);
+
+    struct damage {
+        const char* name;
+        std::function<void(std::string& bytes, std::size_t start)> apply;
+    };
+    const damage cases[] = {
+        {"share longer than the word before", [](std::string& b, std::size_t start) { b[start] = '\x81'; }},
+        {"zero byte in the word", [](std::string& b, std::size_t start) { b[start + 1] = '\0'; }},
+        {"no script head", [&](std::string& b, std::size_t start) { b[head_of(start)] = '\xFF'; }},
+        {"script past the entry", [&](std::string& b, std::size_t start) { b[head_of(start)] = '\xFE'; }},
+        {"keep count past the script before", [&](std::string& b, std::size_t start) { b[head_of(start) + 1] = '\x3F'; }},
+    };
+    for (std::size_t start : {early, last}) {
+        for (const damage& d : cases) {
+            SCOPED_TRACE(std::string(d.name) + (start == early ? ", early entry" : ", last entry"));
+            std::string bytes = original;
+            d.apply(bytes, start);
+            write_file(kit + "LNG-12.bin", bytes);
+            pron_lexicon lex;
+            EXPECT_EQ(lex_load(lex, kit, "", "", 2), 1);
+        }
+    }
+    write_file(kit + "LNG-12.bin", original);
+    pron_lexicon lex;
+    EXPECT_EQ(lex_load(lex, kit, "", "", 2), 0);
 }
 
 TEST(Lexicon, WideLettersAreStoredAsCodes) {
@@ -258,18 +323,83 @@ TEST(Lexicon, DamagedLexiconFailsCleanly) {
     run r = compile("lex-kept", kit, example_grammar);
     EXPECT_EQ(r.result.out, success);
     EXPECT_EQ(words_of(r.out_dir + "/boot5503.bin"), words({255, 0, 3, 0, 2}));
+}
 
+// The load checks the framing of every entry, the operations of a script
+// only once a grammar names its word. Damage to the script of a word the
+// grammar names ends the run as a damaged lexicon always did ("Files
+// missing", before any line of the compile); the same damage in a word it
+// does not name leaves that run alone. Broken framing fails every run. The
+// data is that of DamagedLexiconFailsCleanly:
+//   FF 'E' 'N' 'D' 82 80 03 FF 'O' 'N' 'E' 82 80 00 FF 'T' 'W' 'O' 84 80 01 81 02
+TEST(Lexicon, DamagedScriptMattersOnlyToTheWordsOfTheGrammar) {
+    sources s = example_sources();
+    s["model.cfg"] = model_cfg(exact_tables());
+    std::string kit = build_language_kit("lex-named", s);
+    const std::string original = read_file(kit + "LNG-12.bin");
+    ASSERT_EQ(original.size(), 27u);
+
+    const std::string with_two = "start( _Entry ).\n_Entry ---> TWO END .\n";
+    const std::string without_two = "start( _Entry ).\n_Entry ---> ONE END .\n";
+    struct damage {
+        const char* name;
+        std::size_t position;   // file offset (data byte + 4)
+        std::string bytes;
+        std::string damaged_word;   // "" when the lexicon does not load
+    };
+    const damage cases[] = {
+        {"phone code past the phone list", 24, "\x04", "TWO"},   // TWO: insert phone 4 of o t u e
+        {"phone byte missing", 22, "\x83", "TWO"},                // TWO: 80 01 81, the last insert without phone
+        {"substitute without phone", 22, "\x83\x80\x01\x40", "TWO"},   // TWO: 80 01 40
+        {"phone code far past the list", 17, "\xFE", "ONE"},     // ONE: insert phone 254
+        {"zero byte in an unnamed word", 20, std::string("\x00", 1), ""},
+        {"script of an unnamed word past its entry", 22, "\x86", ""},
+    };
+    for (const damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        std::string bytes = original;
+        bytes.replace(d.position, d.bytes.size(), d.bytes);
+        write_file(kit + "LNG-12.bin", bytes);
+        pron_lexicon lex;
+        const std::string word = d.damaged_word;
+        if (word.empty()) {
+            EXPECT_EQ(lex_load(lex, kit, "", "", 2), 1);
+        } else {
+            ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+            phone_string out{9};
+            EXPECT_EQ(lex_lookup(lex, word, 1, out), 1);
+            EXPECT_EQ(out, phone_string{});
+            ASSERT_EQ(lex_lookup(lex, word, 0, out), 0);
+            EXPECT_EQ(lex_next_pronunciation(lex, out), 1);
+            EXPECT_EQ(lex_lookup(lex, "END", 1, out), 0);
+            EXPECT_EQ(out, phone_string{3});
+            EXPECT_FALSE(lex_scripts_intact(lex, {"end", word}));
+            EXPECT_TRUE(lex_scripts_intact(lex, {"end", "three"}));
+        }
+        const std::string named = word == "ONE" ? example_grammar : with_two;
+        const std::string unnamed = word == "ONE" ? with_two : without_two;
+        run r = compile("lex-named", kit, named);
+        EXPECT_EQ(r.result.out, files_missing);
+        EXPECT_EQ(r.result.status, 1);
+        EXPECT_TRUE(std::filesystem::is_empty(r.out_dir));
+        run other = compile("lex-unnamed", kit, unnamed);
+        EXPECT_EQ(other.result.out, word.empty() ? files_missing : success);
+        EXPECT_EQ(other.result.status, word.empty() ? 1 : 0);
+    }
 }
 
 // Every phone the lexicon or the rules give must be named by LNG-13.bin;
 // otherwise the boundary phone "sp" (code = number of names) or nothing would
-// stand in its place. The example lexicon uses the codes 0 to 3 of "o t u e".
+// stand in its place. The example lexicon uses the codes 0 to 3 of "o t u e";
+// END is "e". The rules' phones are checked at load, the lexicon's when a
+// grammar names their word.
 TEST(Lexicon, PhoneListMustNameEveryPhone) {
     struct phone_case {
         const char* name;
         sources kit;
         std::function<void(const std::string& kit)> damage;
         std::string lexicon_mode;
+        bool loads;   // the lexicon loads, a lookup of END fails
     };
     const auto remove_list = [](const std::string& kit) { std::filesystem::remove(kit + "LNG-13.bin"); };
     const auto empty_list = [](const std::string& kit) { write_file(kit + "LNG-13.bin", ""); };
@@ -277,12 +407,12 @@ TEST(Lexicon, PhoneListMustNameEveryPhone) {
     sources rules_without_closure = rule_sources();
     rules_without_closure["phones.txt"] = "t s o e\n";   // closures (mode 1) need "tcl" as well
     const phone_case cases[] = {
-        {"lexicon, phone list missing", example_sources(), remove_list, "2"},
-        {"lexicon, phone list empty", example_sources(), empty_list, "2"},
-        {"lexicon, phone list one short", example_sources(), short_list, "2"},
-        {"rules, phone list lacks a closure", rules_without_closure, [](const std::string&) {}, "1"},
+        {"lexicon, phone list missing", example_sources(), remove_list, "2", true},
+        {"lexicon, phone list empty", example_sources(), empty_list, "2", true},
+        {"lexicon, phone list one short", example_sources(), short_list, "2", true},
+        {"rules, phone list lacks a closure", rules_without_closure, [](const std::string&) {}, "1", false},
         {"rules, phone list lacks a rule phone", rule_sources(),
-         [](const std::string& kit) { write_file(kit + "LNG-13.bin", "t\ns\no\ntcl\n"); }, "1"},
+         [](const std::string& kit) { write_file(kit + "LNG-13.bin", "t\ns\no\ntcl\n"); }, "1", false},
     };
     for (const phone_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,8 +421,12 @@ TEST(Lexicon, PhoneListMustNameEveryPhone) {
         std::string kit = build_language_kit("lex-phones", s);
         c.damage(kit);
         pron_lexicon lex;
-        EXPECT_EQ(lex_load(lex, kit, "", "", std::stoi(c.lexicon_mode)), 1);
-        run r = compile("lex-phones", kit, "start( _Entry ).\n_Entry ---> ONE .\n",
+        EXPECT_EQ(lex_load(lex, kit, "", "", std::stoi(c.lexicon_mode)), c.loads ? 0 : 1);
+        if (c.loads) {
+            phone_string out;
+            EXPECT_EQ(lex_lookup(lex, "END", 1, out), 1);
+        }
+        run r = compile("lex-phones", kit, "start( _Entry ).\n_Entry ---> END .\n",
                         {"", "1", "0", "0", "1", "0", "0", c.lexicon_mode});
         EXPECT_EQ(r.result.out, files_missing);
         EXPECT_EQ(r.result.status, 1);
