@@ -86,8 +86,8 @@ struct model_writer {
             if (d != 2 * h) return false;
             const std::size_t base = static_cast<std::size_t>(index * d);
             if (base + d > v8.size()) return false;
-            for (std::int64_t j = 0; j < h; ++j)
-                if (!f.put(v8[base + j] << 8 | v8[base + j + h])) return false;
+            std::uint8_t* out = f.extend(static_cast<std::size_t>(h));
+            for (std::int64_t j = 0; j < h; ++j, out += 2) f.store(out, v8[base + j] << 8 | v8[base + j + h]);
             return true;
         }
         const std::size_t base = static_cast<std::size_t>(index * d);
@@ -95,10 +95,13 @@ struct model_writer {
         // The fixed mean offset has eleven values.
         if (add_offset && (h < 0 || h > static_cast<std::int64_t>(mf::fixed_mean_offset.size()) || h > d))
             return false;
-        for (std::int64_t j = 0; j < d; ++j) {
+        // Components are 16-bit and the offset sums clamped, so every value
+        // fits its word.
+        std::uint8_t* out = f.extend(static_cast<std::size_t>(d));
+        for (std::int64_t j = 0; j < d; ++j, out += 2) {
             long long value = v16[base + j];
             if (add_offset && j < h) value = std::clamp<long long>(value + mf::fixed_mean_offset[j], -32768, 32767);
-            if (!f.put(value)) return false;
+            f.store(out, value);
         }
         return true;
     }
@@ -342,7 +345,6 @@ bool word_file::create(const std::string& path, int byte_order) {
     return true;
 }
 
-bool word_file::put(long long value) { return put_word(bytes_, value, byte_order_); }
 
 bool word_file::set(std::size_t index, long long value) {
     std::vector<std::uint8_t> two;

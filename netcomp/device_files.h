@@ -43,7 +43,28 @@ public:
 
     // Names the file and starts it empty; nothing is written yet.
     bool create(const std::string& path, int byte_order);
-    bool put(long long value);
+    // Appends a word: values from -32768 to 65535, in the file's byte order.
+    // Inline: the model files are written a word at a time.
+    bool put(long long value) {
+        if (value < -32768 || value > 65535) return false;
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + 2);
+        store(&bytes_[at], value);
+        return true;
+    }
+    // Room for count more words, to be filled with store().
+    std::uint8_t* extend(std::size_t count) {
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + 2 * count);
+        return bytes_.data() + at;
+    }
+    // A 16-bit word (the low 16 bits of value) at out, in the file's byte order.
+    void store(std::uint8_t* out, long long value) const {
+        const auto word = static_cast<unsigned>(value) & 0xFFFFu;
+        const auto high = static_cast<std::uint8_t>(word >> 8), low = static_cast<std::uint8_t>(word);
+        out[0] = byte_order_ == 0 ? high : low;
+        out[1] = byte_order_ == 0 ? low : high;
+    }
     // Overwrites word `index` (already written).
     bool set(std::size_t index, long long value);
     std::size_t words() const { return bytes_.size() / 2; }
