@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
 #include "formats/byte_order.h"
 #include "formats/lexicon.h"
@@ -296,14 +297,67 @@ void checkpoint_entry(const pron_lexicon& lex, std::size_t c, decoded_entry& e) 
         std::memcpy(e.script, lex.checkpoint_bytes.data() + lex.checkpoint_offsets[c], e.script_length);
 }
 
-// Entry i (below lex.entry_count) decoded, from the checkpoint before it.
-// The load checked the framing of every entry, so the decoding does not fail.
-decoded_entry entry_at(const pron_lexicon& lex, std::size_t i) {
+}  // namespace
+
+// The blocks of entries between two checkpoints that look-ups have asked
+// for, each decoded once and kept compactly: the words and scripts of its
+// entries one after the other in one string.
+struct pron_lexicon::decoded_blocks {
+    struct entry {
+        std::size_t end;              // its separator or the end of the data
+        std::uint32_t word, script;   // offsets into bytes; the script follows the word
+        std::uint16_t word_length, script_length;
+    };
+    struct block {
+        std::vector<entry> entries;   // from the checkpoint on; fewer when one does not decode
+        std::string bytes;
+    };
+    std::unordered_map<std::size_t, block> blocks;   // by checkpoint
+};
+
+namespace {
+
+// An entry as decoded: valid while the lexicon is.
+struct entry_view {
+    std::size_t number = 0;
+    std::size_t end = 0;
+    std::string_view word;
+    span script{nullptr, 0};
+
+    std::string_view word_view() const { return word; }
+};
+
+const pron_lexicon::decoded_blocks::block& decoded_block(const pron_lexicon& lex, std::size_t c) {
+    if (!lex.blocks) lex.blocks = std::make_shared<pron_lexicon::decoded_blocks>();
+    auto [found, added] = lex.blocks->blocks.try_emplace(c);
+    pron_lexicon::decoded_blocks::block& block = found->second;
+    if (!added) return block;
     decoded_entry e;
-    checkpoint_entry(lex, i / script_checkpoint_interval, e);
-    while (e.number < i)
-        if (!decode_next(lex, e.end + 1, e)) break;
-    return e;
+    checkpoint_entry(lex, c, e);
+    const std::size_t last = std::min(lex.entry_count, (c + 1) * script_checkpoint_interval);
+    for (;;) {
+        const auto at = static_cast<std::uint32_t>(block.bytes.size());
+        block.bytes.append(e.word, e.word_length);
+        block.bytes.append(reinterpret_cast<const char*>(e.script), e.script_length);
+        block.entries.push_back({e.end, at, static_cast<std::uint32_t>(at + e.word_length),
+                                 static_cast<std::uint16_t>(e.word_length), static_cast<std::uint16_t>(e.script_length)});
+        // The load checked the framing of every entry, so the decoding does
+        // not fail; should it all the same, the block ends there.
+        if (e.number + 1 >= last || !decode_next(lex, e.end + 1, e)) break;
+    }
+    return block;
+}
+
+// Entry i (below lex.entry_count); should it not decode, the last entry of
+// its block that does.
+entry_view entry_at(const pron_lexicon& lex, std::size_t i) {
+    const std::size_t c = i / script_checkpoint_interval;
+    const auto& block = decoded_block(lex, c);
+    const std::size_t offset = std::min(i - c * script_checkpoint_interval, block.entries.size() - 1);
+    const auto& e = block.entries[offset];
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.bytes.data());
+    return {c * script_checkpoint_interval + offset, e.end,
+            std::string_view(block.bytes.data() + e.word, e.word_length), span{bytes + e.script, e.script_length}};
 }
 
 bool same_word(const pron_lexicon& lex, std::size_t i, const std::string& word) {
@@ -331,8 +385,7 @@ bool prepare_word(const pron_lexicon& lex, const std::string& word, std::string&
 // Applies the edit script of entry i to the rule transcription. False for a
 // script that does not fit the transcription, and for a damaged one.
 bool apply_script(const pron_lexicon& lex, std::size_t i, phone_string& out) {
-    const decoded_entry entry = entry_at(lex, i);
-    const span script{entry.script, entry.script_length};
+    const span script = entry_at(lex, i).script;
     const phone_string& rule = lex.rule_transcription;
     out.clear();
     if (!script_complete(script, static_cast<std::size_t>(lex.phone_count))) return false;
@@ -414,16 +467,29 @@ long any_entry(const pron_lexicon& lex, const std::string& word) {
     // after checkpoint low - 1 or is checkpoint low itself.
     if (low == 0) {
         if (checkpoints == 0) return -1;
-        const decoded_entry e = entry_at(lex, 0);
-        return lf::compare_words(e.word_view(), word) == 0 ? 0 : -1;
+        return lf::compare_words(entry_at(lex, 0).word, word) == 0 ? 0 : -1;
     }
-    decoded_entry e;
-    checkpoint_entry(lex, low - 1, e);
-    int order = -1;
-    while (e.number + 1 < lex.entry_count && (order = lf::compare_words(e.word_view(), word)) < 0)
-        if (!decode_next(lex, e.end + 1, e)) return -1;
-    if (order < 0) order = lf::compare_words(e.word_view(), word);
-    return order == 0 ? static_cast<long>(e.number) : -1;
+    // In the block after checkpoint low - 1 (sorted like the whole), the
+    // first entry not before the word.
+    const std::size_t first = (low - 1) * script_checkpoint_interval;
+    const auto& block = decoded_block(lex, low - 1);
+    std::size_t below = 0, above = block.entries.size();
+    while (below < above) {
+        const std::size_t middle = below + (above - below) / 2;
+        const auto& m = block.entries[middle];
+        if (lf::compare_words(std::string_view(block.bytes.data() + m.word, m.word_length), word) < 0)
+            below = middle + 1;
+        else
+            above = middle;
+    }
+    std::size_t n = first + below;
+    if (below == block.entries.size()) {
+        // Every entry of the block sorts before the word: the next one is
+        // checkpoint low, unless the block ended with the data or with an
+        // entry that does not decode.
+        if (n >= lex.entry_count || below < script_checkpoint_interval) return -1;
+    }
+    return lf::compare_words(entry_at(lex, n).word, word) == 0 ? static_cast<long>(n) : -1;
 }
 
 // Every phone the letter-to-sound rules can give (the names of
@@ -600,12 +666,10 @@ bool lex_scripts_intact(const pron_lexicon& lexicon, const std::vector<std::stri
         if (!prepare_word(lexicon, word, upper, prepared)) continue;
         const long found = find_entry(lexicon, prepared, 1);
         if (found < 0) continue;
-        decoded_entry e = entry_at(lexicon, static_cast<std::size_t>(found));
-        for (;;) {
-            if (!script_complete(span{e.script, e.script_length}, phone_count)) return false;
-            if (e.number + 1 >= lexicon.entry_count || !decode_next(lexicon, e.end + 1, e) ||
-                lf::compare_words(e.word_view(), prepared) != 0)
-                break;
+        for (auto n = static_cast<std::size_t>(found); n < lexicon.entry_count; ++n) {
+            const entry_view e = entry_at(lexicon, n);
+            if (e.number != n || lf::compare_words(e.word, prepared) != 0) break;
+            if (!script_complete(e.script, phone_count)) return false;
         }
     }
     return true;

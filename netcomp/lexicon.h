@@ -70,6 +70,13 @@ struct pron_lexicon {
     int letter_count = 0;
     int wide_letters = 0;
 
+    // The entries between two checkpoints that look-ups have asked for, kept
+    // decoded: a run asks for the same entries several times (the word, the
+    // entries next to it, its scripts; the check after parsing, then the
+    // look-ups).
+    struct decoded_blocks;
+    mutable std::shared_ptr<decoded_blocks> blocks;
+
     std::string current_word;
     bool has_current_word = false;
     int pronunciation_number = 0;
