@@ -8,8 +8,9 @@
 // keeps a later decoding inside the data (share and keep counts within the
 // entry before, words without zero bytes and at most 255 bytes, a script
 // head, the script inside its entry). Only every script_checkpoint_interval-th
-// entry is kept decoded (its word and its script), and a lookup decodes the
-// few entries after such a checkpoint that it needs.
+// entry is kept decoded (its word and its script); a lookup decodes the
+// block of entries up to the next checkpoint once and keeps it (a run looks
+// the same words up several times), then searches it.
 //
 // The operations of a script (each substitute and insert with its phone
 // byte, every phone one LNG-13.bin names) are checked when the script is
