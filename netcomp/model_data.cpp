@@ -99,7 +99,8 @@ bool read_counted(const std::string& path, std::vector<T>& out) {
 // file or cannot be read.
 std::shared_ptr<const platform::mapped_file> map_model_file(const std::string& path) {
     auto file = std::make_shared<platform::mapped_file>();
-    if (!file->open(path, UINT64_MAX)) return nullptr;
+    // A run reads the vectors of the few states its network uses.
+    if (!file->open(path, UINT64_MAX, platform::mapped_file::access::sparse)) return nullptr;
     return file;
 }
 

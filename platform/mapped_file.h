@@ -59,16 +59,21 @@ public:
     }
     ~mapped_file() { close(); }
 
+    // How the pages come in: all at once (a file read from end to end), or
+    // each when first touched (a file of which a run reads a few places).
+    enum class access { whole, sparse };
+
     // The whole file; false (and no bytes) when it is missing, not a regular
     // file, larger than max_bytes or cannot be read.
-    bool open(const std::string& path, std::uint64_t max_bytes) {
+    bool open(const std::string& path, std::uint64_t max_bytes, access pages = access::whole) {
         close();
         std::FILE* file = open_regular_file(path);
         if (file == nullptr) return false;
         bool ok = false;
         std::uint64_t size = 0;
         if (file_size(file, size) && size <= max_bytes && size <= SIZE_MAX) {
-            ok = (size > 0 && map(file, static_cast<std::size_t>(size))) || read(file, static_cast<std::size_t>(size));
+            ok = (size > 0 && map(file, static_cast<std::size_t>(size), pages)) ||
+                 read(file, static_cast<std::size_t>(size));
         }
         std::fclose(file);
         if (!ok) close();
@@ -105,8 +110,9 @@ private:
         return true;
     }
 
-    bool map(std::FILE* file, std::size_t size) {
+    bool map(std::FILE* file, std::size_t size, access pages) {
 #ifdef _WIN32
+        (void)pages;   // Windows brings the pages in as they are touched
         constexpr unsigned long page_readonly = 0x02;   // PAGE_READONLY
         constexpr unsigned long file_map_read = 0x04;   // FILE_MAP_READ
         void* handle = reinterpret_cast<void*>(_get_osfhandle(_fileno(file)));
@@ -119,7 +125,7 @@ private:
 #else
         int flags = MAP_PRIVATE;
 #ifdef MAP_POPULATE
-        flags |= MAP_POPULATE;   // the pages at once, not one fault at a time
+        if (pages == access::whole) flags |= MAP_POPULATE;   // the pages at once, not one fault at a time
 #endif
         void* view = ::mmap(nullptr, size, PROT_READ, flags, fileno(file), 0);
         if (view == MAP_FAILED) return false;
