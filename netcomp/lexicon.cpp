@@ -171,73 +171,140 @@ bool walk_entry(const std::uint8_t*& p, const std::uint8_t* end, walk_state& w) 
     return true;
 }
 
-#if defined(__SSE2__)
-// Bytes of 16 as bits (bit i = byte i): those at 0x80 and above, those equal
-// to the byte b.
-std::uint64_t high_bytes(__m128i bytes) { return static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)); }
-std::uint64_t bytes_equal(__m128i bytes, std::uint8_t b) {
-    return high_bytes(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(b))));
+// Keeps the entry just walked (number, ending at byte `end` of lex.data:
+// its separator or the end of the data) as a checkpoint.
+void keep_checkpoint(pron_lexicon& lex, std::size_t end, const walk_state& w) {
+    lex.checkpoint_ends.push_back(static_cast<std::uint32_t>(end));
+    lex.checkpoint_words.append(w.word, w.word_length);
+    lex.checkpoint_word_offsets.push_back(static_cast<std::uint32_t>(lex.checkpoint_words.size()));
+    lex.checkpoint_bytes.insert(lex.checkpoint_bytes.end(), w.script, w.script + w.script_length);
+    lex.checkpoint_offsets.push_back(static_cast<std::uint32_t>(lex.checkpoint_bytes.size()));
 }
 
-// Nearly every entry, separator included, fits in 32 bytes: the quick path
-// takes an entry whose share byte, word, script head, script and separator
-// all lie in the 32 bytes at p, and that walk_entry would accept, from three
-// byte masks of one or two vector loads. Anything else (a longer entry, one
-// near the end of the data, any fault) it leaves to walk_entry, returning
-// false.
-bool walk_entry_quickly(const std::uint8_t*& p, const std::uint8_t* end, walk_state& w) {
-    // Word and script are copied in 16-byte pieces, all read from the 64
-    // bytes at p.
-    if (end - p < 64) return false;
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    std::uint64_t highs = high_bytes(low);
-    std::uint64_t separators = bytes_equal(low, lf::separator);
-    std::uint64_t zeros = bytes_equal(low, 0);
-    if (separators == 0) {   // the second 16 bytes only for an entry that needs them
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        highs |= high_bytes(high) << 16;
-        separators |= bytes_equal(high, lf::separator) << 16;
-        zeros |= bytes_equal(high, 0) << 16;
-    }
+#if defined(__SSE2__)
+// The quick path's view of 64 bytes, as bits (bit i = byte i): the
+// separators, and the bytes that end a word (zero or 0x80 and above).
+struct block_masks {
+    std::uint64_t separators = 0;
+    std::uint64_t word_ends = 0;
+};
 
-    unsigned start = 0;
-    std::size_t share = 0;
-    if (p[0] >= lf::share_min && p[0] <= lf::share_max) {
-        share = 256 - p[0];
-        if (share > w.word_length) return false;
-        start = 1;
+block_masks masks_of(const std::uint8_t* block) {
+    block_masks m;
+    const __m128i separator = _mm_set1_epi8(static_cast<char>(lf::separator));
+    for (unsigned i = 0; i < 64; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
+        const __m128i zeros = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+        auto bits = [](__m128i v) { return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(v))}; };
+        m.separators |= bits(_mm_cmpeq_epi8(bytes, separator)) << i;
+        m.word_ends |= bits(_mm_or_si128(bytes, zeros)) << i;
     }
-    const std::uint64_t from_start = ~std::uint64_t{0} << start;
-    const std::uint64_t heads = highs & from_start;
-    if (heads == 0) return false;
-    const unsigned head = static_cast<unsigned>(std::countr_zero(heads));
-    const std::uint64_t before_head = (std::uint64_t{1} << head) - 1;
-    if (separators & (std::uint64_t{1} << head)) return false;   // no script head
-    if (zeros & before_head & from_start) return false;         // zero byte in the word
-    const unsigned script_bytes = p[head] - lf::script_head;
-    const std::uint64_t after = separators & ~(before_head << 1 | 1);
-    if (after == 0) return false;                                // the entry goes on
-    const unsigned entry_end = static_cast<unsigned>(std::countr_zero(after));
-    if (entry_end < head + 1 + script_bytes) return false;       // script past the entry
+    return m;
+}
 
-    std::size_t keep = 0;
-    const std::uint8_t* added = p + head + 1;
-    unsigned added_bytes = script_bytes;
-    if (script_bytes > 0 && *added < lf::keep_count_limit) {
-        keep = *added++;
-        if (keep > w.script_length) return false;
-        --added_bytes;
+// The share count of an entry's first byte; 0 for a byte that is none.
+constexpr std::array<std::uint8_t, 256> share_counts = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (unsigned b = lf::share_min; b <= lf::share_max; ++b) counts[b] = static_cast<std::uint8_t>(256 - b);
+    return counts;
+}();
+
+// The lowest set bit of a mask that has one.
+std::uint64_t lowest_bit(std::uint64_t mask) {
+#if defined(__GNUC__)
+    return static_cast<std::uint64_t>(__builtin_ctzll(mask));
+#else
+    return static_cast<std::uint64_t>(std::countr_zero(mask));
+#endif
+}
+
+void copy16(void* to, const std::uint8_t* from) {
+    _mm_storeu_si128(static_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+
+// The quick path of the walk. Nearly every entry is under 16 bytes: it takes
+// the 64 bytes at p (an entry's start) as one block, finds its separators
+// and the bytes that end a word (zero or 0x80 and above) as two bit masks,
+// and walks every entry that ends with a separator inside the block without
+// a branch per entry: the first byte ending the word after the optional
+// share byte must be a script head (not zero: a zero byte in the word; not
+// the separator: no head), the script must end before the separator, and
+// the share and keep counts must lie within the word and script of the
+// entry before, as walk_entry requires. The checks are gathered into one
+// sign: a fault anywhere fails the walk at the block's end (or before a
+// checkpoint or a long copy), as walk_entry fails at that entry; the load
+// fails either way. Word and script bytes go into the slack of walk_state
+// in 16-byte pieces (more only for the rare longer ones); every piece is
+// read from the 96 bytes at the block, so a block starts only where 96
+// bytes are left: the last entries, and any entry of 64 bytes or more, go
+// to walk_entry. Leaves p at the first entry not taken (there always is
+// one: the last entry ends at the end of the data, not at a separator);
+// `number` counts the entries taken.
+bool walk_quickly(pron_lexicon& lex, const std::uint8_t*& p, const std::uint8_t* end, walk_state& w,
+                  std::size_t& number) {
+    constexpr std::ptrdiff_t block_bytes = 64, read_bytes = block_bytes + 32;
+    const std::uint8_t* const data = lex.data;
+    std::uint64_t word_length = w.word_length, script_length = w.script_length;
+    const std::uint8_t* block = p;
+    while (end - block >= read_bytes) {
+        const block_masks m = masks_of(block);
+        std::uint64_t separators = m.separators;
+        if (separators == 0) break;   // an entry of 64 bytes or more
+        const std::uint64_t word_ends = m.word_ends;
+        const auto block_offset = static_cast<std::uint32_t>(block - data);
+        // Offsets into the block; 64-bit throughout, as they index bytes.
+        std::uint64_t start = 0;
+        // Negative once an entry breaks the framing.
+        std::int64_t checks = 0;
+        do {
+            const std::uint64_t entry_end = lowest_bit(separators);
+            separators &= separators - 1;
+            const std::uint64_t share = share_counts[block[start]];
+            const std::uint64_t word_start = start + (share != 0);   // at most entry_end
+            // The first byte from there that is zero or 0x80 and above:
+            // the script head, unless it is zero or the separator.
+            const std::uint64_t head = word_start + lowest_bit(word_ends >> word_start);
+            const std::int64_t script_bytes = std::int64_t{block[head]} - lf::script_head;
+            const std::uint64_t keep_byte = block[head + 1];
+            // A keep count: a script of a byte or more whose first is below 0x40.
+            const std::uint64_t kept =
+                ((keep_byte - lf::keep_count_limit) & (0 - static_cast<std::uint64_t>(script_bytes))) >> 63;
+            const std::uint64_t keep = keep_byte & (0 - kept);
+            // A zero head makes script_bytes negative; a separator as the
+            // head (entry_end) leaves no room for its 127 bytes.
+            checks |= script_bytes | static_cast<std::int64_t>(word_length - share) |
+                      static_cast<std::int64_t>(entry_end - head - 1 - static_cast<std::uint64_t>(script_bytes)) |
+                      static_cast<std::int64_t>(script_length - keep);
+            // share <= 127 and keep <= 63 whatever the checks say, and a
+            // script head that is none makes added_bytes large: the pieces
+            // stay in walk_state and in the 96 bytes.
+            const std::uint64_t word_bytes = head - word_start;
+            const std::uint64_t added = head + 1 + kept;
+            const std::uint64_t added_bytes = static_cast<std::uint64_t>(script_bytes) - kept;
+            copy16(w.word + share, block + word_start);
+            copy16(w.script + keep, block + added);
+            if ((word_bytes | added_bytes) > 16) {
+                if (checks < 0) return false;
+                for (std::uint64_t i = 16; i < word_bytes; i += 16) copy16(w.word + share + i, block + word_start + i);
+                for (std::uint64_t i = 16; i < added_bytes; i += 16) copy16(w.script + keep + i, block + added + i);
+            }
+            word_length = share + word_bytes;
+            script_length = keep + added_bytes;
+            if (number % script_checkpoint_interval == 0) {
+                if (checks < 0) return false;
+                w.word_length = word_length;
+                w.script_length = script_length;
+                keep_checkpoint(lex, block_offset + entry_end, w);
+            }
+            ++number;
+            start = entry_end + 1;
+        } while (separators != 0);
+        if (checks < 0) return false;
+        block += start;
     }
-    // Words are at most 30 bytes and scripts 29 here: two pieces each.
-    for (unsigned i = 0; i < 32; i += 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.word + share + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + start + i)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(w.script + keep + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(added + i)));
-    }
-    w.word_length = share + (head - start);
-    w.script_length = keep + added_bytes;
-    p += entry_end;
+    w.word_length = word_length;
+    w.script_length = script_length;
+    p = block;
     return true;
 }
 #endif
@@ -263,24 +330,18 @@ bool index_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
     const std::uint8_t* const end = data + lex.data_end;
     const std::uint8_t* p = data + first + 1;
     walk_state w;
-    std::size_t number = 0;
-    for (;; ++number) {
+    std::size_t number = 0;   // entries walked
+    for (;;) {
 #if defined(__SSE2__)
-        if (!walk_entry_quickly(p, end, w) && !walk_entry(p, end, w)) return false;
-#else
-        if (!walk_entry(p, end, w)) return false;
+        if (!walk_quickly(lex, p, end, w, number)) return false;
 #endif
-        if (number % script_checkpoint_interval == 0) {
-            lex.checkpoint_ends.push_back(static_cast<std::uint32_t>(p - data));
-            lex.checkpoint_words.append(w.word, w.word_length);
-            lex.checkpoint_word_offsets.push_back(static_cast<std::uint32_t>(lex.checkpoint_words.size()));
-            lex.checkpoint_bytes.insert(lex.checkpoint_bytes.end(), w.script, w.script + w.script_length);
-            lex.checkpoint_offsets.push_back(static_cast<std::uint32_t>(lex.checkpoint_bytes.size()));
-        }
+        if (!walk_entry(p, end, w)) return false;
+        if (number % script_checkpoint_interval == 0) keep_checkpoint(lex, static_cast<std::size_t>(p - data), w);
+        ++number;
         if (p >= end) break;
         ++p;   // the separator
     }
-    lex.entry_count = number + 1;
+    lex.entry_count = number;
     return true;
 }
 

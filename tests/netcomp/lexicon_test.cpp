@@ -159,9 +159,59 @@ TEST(Lexicon, LookupsAcrossCheckpoints) {
     }
 }
 
+// Long words and long scripts among short ones: most entries take 16 bytes
+// and more of their own for the word and for the script, many 64 and more,
+// so the load copies them in several pieces or walks them byte by byte,
+// between short entries it walks in blocks; the checkpoints among them must
+// hold every byte. Words of a group share a stem of up to 40 letters, and a
+// word's second pronunciation keeps all of the first's script.
+std::string long_word(int k) {
+    std::string w;
+    for (int i = 0; i < (k / 8) * 5 % 41; ++i) w += char('A' + (k / 8 + i) % 26);   // the group's stem
+    w += char('A' + k / 26 % 26);
+    w += char('A' + k % 26);
+    const int own = k % 4 == 0 ? k % 5 : 15 + k * 7 % 25;
+    for (int i = 0; i < own; ++i) w += char('A' + (k + 3 * i) % 26);
+    return w;
+}
+phone_string long_pronunciation(int k, int j) {
+    phone_string phones;
+    const int count = k % 4 == 0 ? 1 + k % 3 : 9 + k * 13 % 9 + (k % 7 == 1 ? 40 : 0);
+    for (int i = 0; i < count; ++i) phones.push_back(static_cast<std::uint8_t>((k + i * i) % 3 == 0));
+    if (j > 0) phones.push_back(1);
+    return phones;
+}
+
+TEST(Lexicon, LookupsOfLongWordsAndScripts) {
+    constexpr int words = 500;
+    std::string dict;
+    for (int k = 0; k < words; ++k)
+        for (int j = 0; j <= k % 2; ++j) {
+            dict += long_word(k);
+            for (std::uint8_t p : long_pronunciation(k, j)) dict += p ? " b" : " a";
+            dict += '\n';
+        }
+    sources s = example_sources();
+    s["lexicon.dict"] = dict;
+    s["phones.txt"] = "a b\n";
+    s["model.cfg"] = "sets = 2\n";
+    std::string kit = build_language_kit("lex-long", s);
+    pron_lexicon lex;
+    ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+    for (int k = 0; k < words; ++k) {
+        SCOPED_TRACE(long_word(k));
+        phone_string out;
+        for (int j = 0; j <= k % 2; ++j) {
+            EXPECT_EQ(lex_lookup(lex, long_word(k), j + 1, out), 0);
+            EXPECT_EQ(out, long_pronunciation(k, j));
+        }
+        EXPECT_EQ(lex_lookup(lex, long_word(k), k % 2 + 2, out), 4);
+    }
+}
+
 // Broken framing fails the load wherever the entry lies: near the start of a
-// long lexicon (where the load takes most entries from whole 16-byte pieces)
-// and in its last entry (where it goes byte by byte).
+// long lexicon (where the load walks most entries a block of bytes at a
+// time) and in its last entry (where it goes byte by byte).
 TEST(Lexicon, BrokenFramingFailsTheLoadAnywhere) {
     std::string kit = build_language_kit("lex-framing", checkpoint_sources());
     const std::string original = read_file(kit + "LNG-12.bin");
