@@ -119,6 +119,15 @@ const char* const long_break_message =
     "Line break with exact two Zeilenumbruch mit exakt zwei >\\<-Zeichen am Ende (Leerzeichen beachten)";
 const char* const short_break_message = "Line break with two >\\<-characters at the end";
 
+// A logical line that ends in a backslash at e and is to be continued must
+// end in exactly two of them; the error names the physical line read last.
+void check_line_break(const std::string& logical, std::size_t e, std::string_view current) {
+    if (e != logical.size() - 1 || e == 0)
+        throw failure::error(code::line_break, std::string(long_break_message) + " in >" + std::string(current) + "<");
+    if (logical[e - 1] != '\\')
+        throw failure::error(code::line_break, std::string(short_break_message) + " in >" + std::string(current) + "<");
+}
+
 // The streamed reader looks at 64 bytes at a time: one bit per byte for the
 // line feeds, one for the bytes that keep a line from being plain (see
 // line_filter): the blanks and every other byte up to the space, and '\\'
@@ -305,12 +314,7 @@ private:
     // The logical line so far ends in a backslash at e and is continued:
     // both backslashes go, or the line is malformed.
     void continue_after(std::string_view current, std::size_t e) {
-        if (e != logical_.size() - 1 || e == 0)
-            throw failure::error(code::line_break,
-                                 std::string(long_break_message) + " in >" + std::string(current) + "<");
-        if (logical_[e - 1] != '\\')
-            throw failure::error(code::line_break,
-                                 std::string(short_break_message) + " in >" + std::string(current) + "<");
+        check_line_break(logical_, e, current);
         logical_.erase(logical_.size() - 2);
         continued_ = true;
     }
@@ -378,12 +382,7 @@ text_list read_line_list(const std::string& path, file_mode mode) {
         // Continued: the physical lines are joined into a copy.
         std::string logical(current);
         while (backslash_at(logical, e) && !in.eof()) {
-            if (e != logical.size() - 1 || e == 0)
-                throw failure::error(code::line_break,
-                                     std::string(long_break_message) + " in >" + std::string(current) + "<");
-            if (logical[e - 1] != '\\')
-                throw failure::error(code::line_break,
-                                     std::string(short_break_message) + " in >" + std::string(current) + "<");
+            check_line_break(logical, e, current);
             logical.erase(logical.size() - 2);
             current = in.read();
             logical += current;
