@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 #include "formats/byte_order.h"
 #include "formats/card_files.h"
@@ -68,7 +70,10 @@ struct model_writer {
     const model_data& model;
     std::string output_dir;
     word_file models, means, variances, matrices, state_offsets, states, gconsts;
-    std::vector<std::int64_t> mean_map, variance_map, state_map, matrix_map;
+    // Old index -> written index of the means, variances, states and
+    // matrices taken so far: a run takes hundreds of the model's many
+    // thousands, so these are maps, not tables the size of the model.
+    std::unordered_map<std::uint64_t, std::int64_t> mean_map, variance_map, state_map, matrix_map;
     std::vector<long long> written_state_offsets;
     long long means_written = 0, variances_written = 0;
     long long next_state_offset = 0, next_matrix_offset = 0;
@@ -117,19 +122,20 @@ struct model_writer {
             if (mix.mean >= model.mean_count || mix.variance >= model.variance_count ||
                 mix.variance >= model.gconsts.size())
                 return false;
-            if (mean_map[mix.mean] < 0) {
-                mean_map[mix.mean] = means_written++;
+            const auto [mean, new_mean] = mean_map.try_emplace(mix.mean, means_written);
+            if (new_mean) {
+                ++means_written;
                 if (!put_vector(means, model.means16, model.means8, means_8bit, mix.mean, offset)) return false;
             }
-            if (variance_map[mix.variance] < 0) {
-                variance_map[mix.variance] = variances_written++;
+            const auto [variance, new_variance] = variance_map.try_emplace(mix.variance, variances_written);
+            if (new_variance) {
+                ++variances_written;
                 if (!put_vector(variances, model.variances16, model.variances8, variances_8bit, mix.variance,
                                 false))
                     return false;
                 if (!gconsts.put(model.gconsts[mix.variance])) return false;
             }
-            if (!states.put(mix.weight) || !states.put(mean_map[mix.mean]) ||
-                !states.put(variance_map[mix.variance]))
+            if (!states.put(mix.weight) || !states.put(mean->second) || !states.put(variance->second))
                 return false;
         }
         return true;
@@ -137,25 +143,26 @@ struct model_writer {
 
     bool write_model(int n, std::uint32_t matrix, const std::vector<long long>& state_list) {
         if (n < 1 || matrix_size(model, matrix) != n) return false;
-        if (matrix_map[matrix] < 0) {
-            matrix_map[matrix] = next_matrix_offset;
+        const auto [matrix_offset, new_matrix] = matrix_map.try_emplace(matrix, next_matrix_offset);
+        if (new_matrix) {
             const std::size_t offset = model.matrix_offsets[matrix];
             if (!matrices.put(n)) return false;
             for (long long i = 1; i < static_cast<long long>(n) * n; ++i)
                 if (!matrices.put(model.matrices[offset + static_cast<std::size_t>(i)])) return false;
             next_matrix_offset += static_cast<long long>(n) * n;
         }
-        if (!models.put(matrix_map[matrix])) return false;
+        if (!models.put(matrix_offset->second)) return false;
         for (long long state : state_list) {
             if (state < 0 || state >= static_cast<long long>(model.state_count)) return false;
-            if (state_map[static_cast<std::size_t>(state)] < 0) {
-                state_map[static_cast<std::size_t>(state)] = static_cast<std::int64_t>(written_state_offsets.size());
+            const auto [written, new_state] =
+                state_map.try_emplace(static_cast<std::uint64_t>(state), static_cast<std::int64_t>(written_state_offsets.size()));
+            if (new_state) {
                 written_state_offsets.push_back(next_state_offset);
                 const std::size_t before = states.words();
                 if (!write_state(static_cast<std::uint32_t>(state))) return false;
                 next_state_offset += static_cast<long long>(states.words() - before);
             }
-            if (!models.put(state_map[static_cast<std::size_t>(state)])) return false;
+            if (!models.put(written->second)) return false;
         }
         model_offset += n;
         return true;
@@ -169,19 +176,19 @@ struct model_writer {
         // Model offsets are 16-bit; more models than that cannot be indexed.
         if (m_count > 0xFFFF) return 1;
 
-        mean_map.assign(model.mean_count, -1);
-        variance_map.assign(model.variance_count, -1);
-        state_map.assign(model.state_count, -1);
-        matrix_map.assign(model.matrix_offsets.size(), -1);
-
         const int order = context.byte_order;
         if (!models.create(card_path(output_dir, formats::models_file), order)) return 1;
         for (std::int64_t i = 0; i <= m_count; ++i)
             if (!models.put(0)) return 1;
-        if (!means.create(card_path(output_dir, formats::means_card_file), order) || !means.put(0)) return 1;
-        if (!variances.create(card_path(output_dir, formats::variances_card_file), order) || !variances.put(0)) return 1;
+        // Pages of the room set aside that a run does not fill are never touched.
+        if (!means.create(card_path(output_dir, formats::means_card_file), order, max_file_words) || !means.put(0))
+            return 1;
+        if (!variances.create(card_path(output_dir, formats::variances_card_file), order, max_file_words) ||
+            !variances.put(0))
+            return 1;
         if (!matrices.create(card_path(output_dir, formats::matrices_card_file), order) || !matrices.put(0)) return 1;
-        if (!states.create(card_path(output_dir, formats::states_card_file), order) || !states.put(0)) return 1;
+        if (!states.create(card_path(output_dir, formats::states_card_file), order, max_file_words) || !states.put(0))
+            return 1;
         if (!gconsts.create(card_path(output_dir, formats::gconsts_card_file), order) || !gconsts.put(0)) return 1;
         if (!state_offsets.create(card_path(output_dir, formats::state_offsets_card_file), order)) return 1;
 
@@ -320,27 +327,18 @@ std::vector<std::string> word_list_lines(const std::string& text) {
 
 bool write_whole_file(const std::string& path, const char* mode, const void* data, std::size_t size,
                       std::error_code& reason) {
-    auto failed = [&reason] {
-        reason = errno != 0 ? std::error_code(errno, std::generic_category())
-                            : std::make_error_code(std::errc::io_error);
-        return false;
-    };
-    errno = 0;
-    std::FILE* f = std::fopen(path.c_str(), mode);
-    if (!f) return failed();
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    if (!ok) failed();
-    errno = 0;
-    if (std::fclose(f) != 0 && ok) ok = failed();
+    reason = platform::write_file_in_place(path, data, size, std::string_view(mode).find('b') == std::string_view::npos);
+    if (!reason) return true;
     // Half a file is worse than none: the device would read it as whole.
-    if (!ok) std::remove(path.c_str());
-    return ok;
+    std::remove(path.c_str());
+    return false;
 }
 
-bool word_file::create(const std::string& path, int byte_order) {
+bool word_file::create(const std::string& path, int byte_order, std::size_t expected_words) {
     path_ = path;
     byte_order_ = byte_order;
     bytes_.clear();
+    bytes_.reserve(2 * expected_words);
     error_.clear();
     return true;
 }

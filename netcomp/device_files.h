@@ -23,6 +23,9 @@ std::string word_list_text(const std::vector<std::string>& words);
 // back: split at line feeds, each cut at its first NUL.
 std::vector<std::string> word_list_lines(const std::string& text);
 
+// The most words a device file can hold: its length and offsets are 16-bit.
+inline constexpr std::size_t max_file_words = 0x10000;
+
 // Appends one 16-bit word; false when value is outside -32768 ... 65535.
 // byte_order 0: most significant byte first; otherwise least significant first.
 bool put_word(std::vector<std::uint8_t>& out, long long value, int byte_order);
@@ -41,8 +44,10 @@ public:
     word_file(const word_file&) = delete;
     word_file& operator=(const word_file&) = delete;
 
-    // Names the file and starts it empty; nothing is written yet.
-    bool create(const std::string& path, int byte_order);
+    // Names the file and starts it empty; nothing is written yet. Room for
+    // expected_words is set aside at once: a large file grown step by step
+    // would be copied at every step into fresh memory.
+    bool create(const std::string& path, int byte_order, std::size_t expected_words = 0);
     // Appends a word: values from -32768 to 65535, in the file's byte order.
     // Inline: the model files are written a word at a time.
     bool put(long long value) {

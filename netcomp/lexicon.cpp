@@ -325,6 +325,17 @@ bool index_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
     if (size == 0) return true;
     if (lex.data[first] != lf::separator) return false;
     if (size == 1) return true;
+    // Room for the checkpoints at once, so that they are never copied while
+    // they grow: at most one per 64 entries of two bytes or more; a word and
+    // script kept per some hundreds of bytes of entries, so a sixteenth of
+    // the data is ample for either. Pages of the room that stay empty are
+    // never touched.
+    const std::size_t most = size / (2 * script_checkpoint_interval) + 1;
+    lex.checkpoint_ends.reserve(most);
+    lex.checkpoint_word_offsets.reserve(most + 1);
+    lex.checkpoint_offsets.reserve(most + 1);
+    lex.checkpoint_words.reserve(size / 16);
+    lex.checkpoint_bytes.reserve(size / 16);
 
     const std::uint8_t* const data = lex.data;
     const std::uint8_t* const end = data + lex.data_end;

@@ -75,6 +75,50 @@ inline std::error_code replace_file(const std::string& from, const std::string& 
 #endif
 }
 
+// Writes a whole file: creates it, or overwrites an existing one in place
+// and cuts it to the new length. A file rewritten with the bytes of about the
+// same size (the device files of repeated runs into one directory) keeps its
+// blocks, where emptying it first would free them and make the file system
+// allocate and flush them anew. Text mode turns line feeds into the
+// platform's line ends. The system's reason when a step fails; the file may
+// then hold part of the bytes.
+inline std::error_code write_file_in_place(const std::string& path, const void* data, std::size_t size,
+                                           bool text) {
+    auto reason = [] {
+        return errno != 0 ? std::error_code(errno, std::generic_category())
+                          : std::make_error_code(std::errc::io_error);
+    };
+    errno = 0;
+#ifdef _WIN32
+    std::FILE* file = std::fopen(path.c_str(), text ? "w" : "wb");
+    if (file == nullptr) return reason();
+    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
+    std::error_code failure = ok ? std::error_code{} : reason();
+    errno = 0;
+    if (std::fclose(file) != 0 && ok) failure = reason();
+    return failure;
+#else
+    (void)text;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return reason();
+    std::error_code failure;
+    const auto* bytes = static_cast<const char*>(data);
+    for (std::size_t done = 0; done < size && !failure;) {
+        const ssize_t wrote = ::write(fd, bytes + done, size - done);
+        if (wrote > 0)
+            done += static_cast<std::size_t>(wrote);
+        else if (wrote < 0 && errno == EINTR)
+            errno = 0;
+        else
+            failure = reason();
+    }
+    if (!failure && ::ftruncate(fd, static_cast<off_t>(size)) != 0) failure = reason();
+    errno = 0;
+    if (::close(fd) != 0 && !failure) failure = reason();
+    return failure;
+#endif
+}
+
 // The number of the running process.
 inline long process_id() {
 #ifdef _WIN32
