@@ -52,6 +52,28 @@ TEST(DeviceFiles, WorkedExampleInBothByteOrders) {
     EXPECT_EQ(read_file(r.out_dir + "/boot5501.bin").substr(0, 4), std::string("\x00\x37\x00\x0A", 4));
 }
 
+// A run into a directory that holds the larger files of an earlier run
+// leaves exactly the bytes of a run into an empty one: every file is
+// rewritten and cut to its new length.
+TEST(DeviceFiles, RunIntoUsedDirectoryLeavesOnlyItsOwnBytes) {
+    std::string kit = example_kit("again", exact_tables());
+    const std::string smaller = "start( _Entry ).\n_Entry ---> ONE END .\n";
+    run fresh = compile("again-fresh", kit, smaller);
+    run larger = compile("again-larger", kit, example_grammar);
+    run used = compile("again-used", kit, smaller, {"", "1", "0", "1", "1", "0", "0", "2"}, larger.out_dir);
+    ASSERT_EQ(fresh.result.out, success);
+    ASSERT_EQ(used.result.out, success);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fresh.out_dir)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read_file(used.out_dir + "/" + name), read_file(entry.path().string()));
+        ++files;
+    }
+    EXPECT_GT(files, 10u);
+    EXPECT_NE(read_file(larger.out_dir + "/boot5501.bin").size(), 0u);
+}
+
 // Only what the network reaches is written, renumbered in order of first use:
 // silence states 3, 4 first, then 1, 2 (ONE), then 0 (TWO's u after t); mean 3
 // is shared by two states and written once; mean 4 and variance 3 are unused.
