@@ -385,6 +385,7 @@ struct pron_lexicon::decoded_blocks {
         std::string bytes;
     };
     std::unordered_map<std::size_t, block> blocks;   // by checkpoint
+    std::string scratch;   // a block's bytes while it is decoded, reused
 };
 
 namespace {
@@ -407,16 +408,22 @@ const pron_lexicon::decoded_blocks::block& decoded_block(const pron_lexicon& lex
     decoded_entry e;
     checkpoint_entry(lex, c, e);
     const std::size_t last = std::min(lex.entry_count, (c + 1) * script_checkpoint_interval);
+    // Decoded into the reused scratch, then copied once at its size: a block
+    // kept for the run never grows (and is never copied) in fresh memory.
+    std::string& bytes = lex.blocks->scratch;
+    bytes.clear();
+    block.entries.reserve(last - e.number);
     for (;;) {
-        const auto at = static_cast<std::uint32_t>(block.bytes.size());
-        block.bytes.append(e.word, e.word_length);
-        block.bytes.append(reinterpret_cast<const char*>(e.script), e.script_length);
+        const auto at = static_cast<std::uint32_t>(bytes.size());
+        bytes.append(e.word, e.word_length);
+        bytes.append(reinterpret_cast<const char*>(e.script), e.script_length);
         block.entries.push_back({e.end, at, static_cast<std::uint32_t>(at + e.word_length),
                                  static_cast<std::uint16_t>(e.word_length), static_cast<std::uint16_t>(e.script_length)});
         // The load checked the framing of every entry, so the decoding does
         // not fail; should it all the same, the block ends there.
         if (e.number + 1 >= last || !decode_next(lex, e.end + 1, e)) break;
     }
+    block.bytes = bytes;
     return block;
 }
 
