@@ -12,6 +12,7 @@
 #include "diagnostics/diagnostics.h"
 #include "formats/text_limits.h"
 #include "netcomp/netcomp.h"
+#include "platform/heap.h"
 #include "platform/platform.h"
 
 namespace {
@@ -47,6 +48,7 @@ const char* const help_text =
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::reuse_freed_memory();
     // Only these exact words are options; everything else is the argument
     // vector of the network compiler, unchanged.
     if (argc == 2) {
