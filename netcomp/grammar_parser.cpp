@@ -156,7 +156,8 @@ private:
             switch (kind) {
             case token_kind::name: {
                 shift();
-                std::int32_t node = add_grammar_node(grammar_, name_);
+                const auto& name = grammar_.token_texts.back();   // the name just read
+                std::int32_t node = add_grammar_node(grammar_, name.begin, name.length);
                 reduce(1);
                 action_done();
                 complete_word(levels.back(), node);
@@ -189,7 +190,7 @@ private:
                 if (kind == token_kind::close_bracket) {
                     // The optional group: an empty choice first, then the
                     // group's own alternatives.
-                    std::int32_t empty = add_grammar_node(grammar_, "");
+                    std::int32_t empty = add_grammar_node(grammar_, 0, 0);
                     grammar_.nodes[empty].alt = value.first;
                     value.first = empty;
                     value.ends.push_back(empty);

@@ -76,14 +76,16 @@ private:
             rules_of_symbol_[static_cast<std::size_t>(symbol_of(g_.rules[j].name))].push_back(
                 static_cast<std::int32_t>(j));
         node_symbol_.reserve(g_.nodes.capacity());
-        for (const grammar_node& n : g_.nodes) node_symbol_.push_back(symbol_of(n.label));
+        for (const grammar_node& n : g_.nodes) node_symbol_.push_back(symbol_of(g_.label(n)));
         word_of_symbol_.assign(rules_of_symbol_.size(), 0);
     }
 
-    std::int32_t symbol_of(const std::string& text) {
-        auto [it, added] = symbol_ids_.try_emplace(text, static_cast<std::int32_t>(rules_of_symbol_.size()));
-        if (added) rules_of_symbol_.emplace_back();
-        return it->second;
+    std::int32_t symbol_of(std::string_view text) {
+        if (auto found = symbol_ids_.find(text); found != symbol_ids_.end()) return found->second;
+        const auto id = static_cast<std::int32_t>(rules_of_symbol_.size());
+        symbol_ids_.emplace(std::string(text), id);
+        rules_of_symbol_.emplace_back();
+        return id;
     }
 
     std::int32_t symbol(std::int32_t node) const { return node_symbol_[static_cast<std::size_t>(node)]; }
@@ -248,7 +250,7 @@ private:
             std::int32_t original = pending.back();
             pending.pop_back();
             if (original == -1 || copies.count(original) != 0) continue;
-            std::int32_t copy = add_grammar_node(g_, node(original).label);
+            std::int32_t copy = add_grammar_node_like(g_, original);
             node_symbol_.push_back(symbol(original));
             copies.emplace(original, copy);
             copied_.push_back(copy);
@@ -320,23 +322,23 @@ private:
 
     // --- words ---
 
-    void add_word(std::int32_t symbol, const std::string& word) {
+    void add_word(std::int32_t symbol, std::string_view word) {
         std::int32_t& number = word_of_symbol_[static_cast<std::size_t>(symbol)];
         if (number != 0) return;
-        g_.words.push_back(word);
+        g_.words.emplace_back(word);
         number = static_cast<std::int32_t>(g_.words.size() + 1);
     }
 
     void collect_words(std::int32_t body) {
         g_.clear_marks();
         if (silence_flag_ != 0) {
-            const std::string silence = "_SIL";
+            const std::string_view silence = "_SIL";
             const std::int32_t id = symbol_of(silence);
             word_of_symbol_.resize(rules_of_symbol_.size(), 0);
             add_word(id, silence);
         }
         walk_positions(body, [&](std::int32_t current) {
-            if (!node(current).label.empty()) add_word(symbol(current), node(current).label);
+            if (node(current).label_length != 0) add_word(symbol(current), g_.label(node(current)));
         });
     }
 
@@ -350,7 +352,7 @@ private:
     }
 
     std::int32_t word_number(std::int32_t current) {
-        if (node(current).label.empty()) return 1;
+        if (node(current).label_length == 0) return 1;
         const std::int32_t number = word_of_symbol_[static_cast<std::size_t>(symbol(current))];
         require(number != 0, "Error: word not found\n");
         return number;
@@ -432,7 +434,12 @@ private:
 
     word_network& g_;
     int silence_flag_;
-    std::unordered_map<std::string, std::int32_t> symbol_ids_;
+    // Found by the views of labels and rule names, without a copy.
+    struct text_hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::int32_t, text_hash, std::equal_to<>> symbol_ids_;
     std::vector<std::vector<std::int32_t>> rules_of_symbol_;   // rules by name symbol
     std::vector<std::int32_t> node_symbol_;                     // label symbol per node
     std::vector<std::int32_t> word_of_symbol_;                  // word number per symbol; 0 = not a word

@@ -19,9 +19,19 @@ void word_network::reset() {
     *this = word_network{};
 }
 
-std::int32_t add_grammar_node(word_network& grammar, const std::string& label) {
+std::int32_t add_grammar_node(word_network& grammar, std::size_t at, std::size_t length) {
     require(grammar.nodes.size() < max_grammar_nodes, "Memory Allocation Error");
-    grammar.nodes.push_back(grammar_node{label, -1, -1, 0});
+    // Grammar texts are far below 4 GiB (the program refuses larger ones).
+    require(at <= grammar.text.size() && length <= grammar.text.size() - at, "Memory Allocation Error");
+    grammar.nodes.push_back(
+        grammar_node{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length), -1, -1, 0});
+    return static_cast<std::int32_t>(grammar.nodes.size() - 1);
+}
+
+std::int32_t add_grammar_node_like(word_network& grammar, std::int32_t original) {
+    require(grammar.nodes.size() < max_grammar_nodes, "Memory Allocation Error");
+    const grammar_node& from = grammar.nodes[static_cast<std::size_t>(original)];
+    grammar.nodes.push_back(grammar_node{from.label_at, from.label_length, -1, -1, 0});
     return static_cast<std::int32_t>(grammar.nodes.size() - 1);
 }
 

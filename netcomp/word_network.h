@@ -14,12 +14,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace netcomp {
 
+// Nodes are many (one per name of the text and per optional group) and stay
+// small: the label is where the name stands in the grammar text.
 struct grammar_node {
-    std::string label;         // word or rule name; "" for the empty choice of "[ ... ]"
+    std::uint32_t label_at = 0;       // word or rule name: label_length bytes of the text from here
+    std::uint32_t label_length = 0;   // 0: the empty choice of "[ ... ]"
     std::int32_t next = -1;    // following position; -1 = end of the body
     std::int32_t alt = -1;     // next alternative of this chain; -1 = last
     std::int32_t mark = 0;     // visit stamp of the graph walks (see word_network::mark)
@@ -74,6 +78,9 @@ struct word_network {
 
     // --- parse result ---
     std::vector<grammar_node> nodes;
+    std::string_view label(const grammar_node& node) const {
+        return std::string_view(text).substr(node.label_at, node.label_length);
+    }
     std::vector<grammar_rule> rules;        // rule 0 is the first rule of the text
     std::string start_symbol;               // name from "start( ... )."
 
@@ -99,8 +106,11 @@ struct word_network {
 // each other many times over would otherwise grow the table without bound.
 inline constexpr std::size_t max_grammar_nodes = std::size_t{1} << 22;
 
-// Appends a node (next = alt = -1, mark = 0) and returns its index. Raises
-// "Memory Allocation Error" when the table is full.
-std::int32_t add_grammar_node(word_network& grammar, const std::string& label);
+// Appends a node (next = alt = -1, mark = 0) labelled with `length` bytes of
+// the text from `at` (no bytes: the empty label) and returns its index.
+// Raises "Memory Allocation Error" when the table is full.
+std::int32_t add_grammar_node(word_network& grammar, std::size_t at, std::size_t length);
+// The same, with the label of node `original`.
+std::int32_t add_grammar_node_like(word_network& grammar, std::int32_t original);
 
 }  // namespace netcomp

@@ -57,7 +57,7 @@ TEST(WordNetwork, ExampleWithAlternativesBeforeAWord) {
     ASSERT_EQ(g.sentence_nodes.size(), 3u);
     EXPECT_EQ(g.sentence_nodes[0].key, g.rules[0].body);
     EXPECT_EQ(g.sentence_nodes[1].key, -1);
-    EXPECT_EQ(g.nodes[static_cast<std::size_t>(g.sentence_nodes[2].key)].label, "END");
+    EXPECT_EQ(g.label(g.nodes[static_cast<std::size_t>(g.sentence_nodes[2].key)]), "END");
     ASSERT_EQ(g.arcs.size(), 3u);
     EXPECT_EQ(g.arcs[0].word, 3);   // word numbers: 2 + position in the word list
     EXPECT_EQ(g.arcs[1].word, 4);
@@ -159,8 +159,11 @@ TEST(WordNetwork, RefusesParallelNode) {
     word_network g;
     g.start_symbol = "_E";
     g.rules.push_back(grammar_rule{"_E", 0});
-    g.nodes.push_back(grammar_node{"A", 1, 1, 0});
-    g.nodes.push_back(grammar_node{"B", -1, -1, 0});
+    g.text = "AB";
+    add_grammar_node(g, 0, 1);
+    add_grammar_node(g, 1, 1);
+    g.nodes[0].next = 1;
+    g.nodes[0].alt = 1;
     try {
         build_network(g, 1);
         FAIL() << "accepted";

@@ -129,10 +129,11 @@ std::string node_links(const std::string& body) {
     auto p = parse("start(_E). _E ---> " + body + " . _Unused ---> Z .");
     EXPECT_EQ(p->result, 0) << body;
     std::string out;
-    for (const grammar_node& n : p->context.grammar.nodes) {
-        if (n.label == "Z") break;
+    const word_network& g = p->context.grammar;
+    for (const grammar_node& n : g.nodes) {
+        if (g.label(n) == "Z") break;
         if (!out.empty()) out += ' ';
-        out += n.label + ":" + std::to_string(n.next) + ":" + std::to_string(n.alt);
+        out += std::string(g.label(n)) + ":" + std::to_string(n.next) + ":" + std::to_string(n.alt);
     }
     return out + " body=" + std::to_string(p->context.grammar.rules[0].body);
 }
