@@ -235,22 +235,25 @@ void copy16(void* to, const std::uint8_t* from) {
 // in 16-byte pieces (more only for the rare longer ones); every piece is
 // read from the 96 bytes at the block, so a block starts only where 96
 // bytes are left: the last entries, and any entry of 64 bytes or more, go
-// to walk_entry. `end` is the separator that ends the segment (or the end of
-// the data): no block reaches it, so the walk stays inside the segment.
-// Leaves p at the first entry not taken (there always is one: the
-// segment's last); `number` counts the entries taken, `unknown` shrinks to
-// the smallest keep count taken, and every script_checkpoint_interval-th
-// entry goes to keep(offset of its end, w, unknown).
+// to walk_entry. Only separators before `stop` (the offset of the
+// separator that ends the segment, or of the end of the data) count, so the
+// walk stays inside the segment. Leaves p at the first entry not taken
+// (there always is one: the segment's last); `number` counts the entries
+// taken, `unknown` shrinks to the smallest keep count taken, and every
+// script_checkpoint_interval-th entry goes to keep(offset of its end, w,
+// unknown).
 template <typename Keep>
-bool walk_quickly(const std::uint8_t* data, const std::uint8_t*& p, const std::uint8_t* end, walk_state& w,
-                  std::size_t& number, std::uint64_t& unknown, Keep&& keep_checkpoint) {
+bool walk_quickly(const std::uint8_t* data, const std::uint8_t*& p, const std::uint8_t* end, std::size_t stop,
+                  walk_state& w, std::size_t& number, std::uint64_t& unknown, Keep&& keep_checkpoint) {
     constexpr std::ptrdiff_t block_bytes = 64, read_bytes = block_bytes + 32;
     std::uint64_t word_length = w.word_length, script_length = w.script_length;
     const std::uint8_t* block = p;
     while (end - block >= read_bytes) {
         const block_masks m = masks_of(block);
         std::uint64_t separators = m.separators;
-        if (separators == 0) break;   // an entry of 64 bytes or more
+        const auto room = stop - static_cast<std::size_t>(block - data);   // bytes left in the segment
+        if (room < 64) separators &= (std::uint64_t{1} << room) - 1;
+        if (separators == 0) break;   // an entry of 64 bytes or more, or the segment's last
         const std::uint64_t word_ends = m.word_ends;
         const auto block_offset = static_cast<std::uint32_t>(block - data);
         // Offsets into the block; 64-bit throughout, as they index bytes.
@@ -369,6 +372,20 @@ std::string_view anchor_word(const pron_lexicon& lex, std::size_t s) {
     return std::string_view(reinterpret_cast<const char*>(lex.data + start), n);
 }
 
+// Whether anchor s's word sorts before the word: compare_words on the bytes
+// as they lie, stopping at the first that differs.
+bool anchor_before(const pron_lexicon& lex, std::size_t s, std::string_view word) {
+    const std::uint8_t* const bytes = lex.data + lex.anchors[s];
+    const std::size_t most = std::min(lex.data_end - lex.anchors[s], lf::max_word_bytes + 1);
+    for (std::size_t i = 0;; ++i) {
+        const bool ended = i >= most || bytes[i] == 0 || bytes[i] >= lf::script_head;
+        if (i >= word.size()) return false;   // the word is a prefix of the anchor's, or the same
+        if (ended) return true;               // the anchor's word is a prefix of the word
+        const auto a = static_cast<signed char>(bytes[i]), b = static_cast<signed char>(word[i]);
+        if (a != b) return a < b;
+    }
+}
+
 }  // namespace
 
 // The segments and blocks of entries that look-ups have asked for.
@@ -388,19 +405,8 @@ struct pron_lexicon::decoded_segments {
     // first `unknown` bytes of such a script are not known from the segment
     // alone. They are taken from `prefix` (the leading bytes of the previous
     // segment's last script, resolved when a look-up needs them).
-    struct segment {
-        bool damaged = false;
-        std::uint32_t count = 0;          // entries
-        std::uint8_t lead_keep = 0;       // the keep count of its first entry (0: none)
-        std::uint8_t last_unknown = 0;    // unknown leading bytes of its last script
-        std::string last_script;
-        std::string prefix;
-        std::vector<checkpoint> checkpoints;
-        std::string checkpoint_bytes;
-    };
     // The entries from a checkpoint up to the next, decoded once and kept
-    // compactly: the words and resolved scripts one after the other in one
-    // string.
+    // compactly: the words and scripts one after the other in one string.
     struct entry {
         std::size_t end;              // its separator or the end of the data
         std::uint32_t word, script;   // offsets into bytes; the script follows the word
@@ -415,9 +421,23 @@ struct pron_lexicon::decoded_segments {
         std::uint8_t unknown = 0;     // the most of any entry: its first's
         bool resolved = false;
     };
-    std::unordered_map<std::size_t, segment> segments;   // by anchor
-    std::unordered_map<std::uint64_t, block> blocks;     // by anchor and checkpoint
-    std::string scratch;                                 // a block's bytes while it is decoded, reused
+    struct segment {
+        bool damaged = false;
+        std::uint32_t count = 0;          // entries
+        std::uint8_t lead_keep = 0;       // the keep count of its first entry (0: none)
+        std::uint8_t last_unknown = 0;    // unknown leading bytes of its last script
+        std::string last_script;
+        std::string prefix;
+        std::vector<checkpoint> checkpoints;
+        std::string checkpoint_bytes;
+        std::vector<std::unique_ptr<block>> blocks;   // by checkpoint, once decoded
+    };
+    std::vector<std::unique_ptr<segment>> segments;   // by anchor, once walked
+    // A segment's checkpoints and a block's bytes while they are made,
+    // reused; each is copied once at its size.
+    std::vector<checkpoint> checkpoint_scratch;
+    std::string checkpoint_bytes_scratch;
+    std::string scratch;
     std::vector<std::pair<std::size_t, std::size_t>> chain;   // reused by resolve_prefix
 };
 
@@ -425,10 +445,13 @@ namespace {
 
 using segments_cache = pron_lexicon::decoded_segments;
 
-segments_cache& cache_of(const pron_lexicon& lex) {
-    if (!lex.segments) lex.segments = std::make_shared<segments_cache>();
+segments_cache& new_cache(const pron_lexicon& lex) {
+    lex.segments = std::make_shared<segments_cache>();
+    lex.segments->segments.resize(lex.anchors.size());
     return *lex.segments;
 }
+
+inline segments_cache& cache_of(const pron_lexicon& lex) { return lex.segments ? *lex.segments : new_cache(lex); }
 
 // Segment s (below lex.anchors.size()) walked: the entries from anchor s up
 // to the separator before anchor s + 1 (or the end of the data), each
@@ -436,9 +459,13 @@ segments_cache& cache_of(const pron_lexicon& lex) {
 // damaged.
 segments_cache::segment& walked_segment(const pron_lexicon& lex, std::size_t s) {
     segments_cache& cache = cache_of(lex);
-    auto [found, added] = cache.segments.try_emplace(s);
-    segments_cache::segment& segment = found->second;
-    if (!added) return segment;
+    if (cache.segments[s]) return *cache.segments[s];
+    cache.segments[s] = std::make_unique<segments_cache::segment>();
+    segments_cache::segment& segment = *cache.segments[s];
+    auto& checkpoints = cache.checkpoint_scratch;
+    auto& checkpoint_bytes = cache.checkpoint_bytes_scratch;
+    checkpoints.clear();
+    checkpoint_bytes.clear();
 
     const std::uint8_t* const data = lex.data;
     const std::uint8_t* const end = data + lex.data_end;
@@ -457,10 +484,10 @@ segments_cache::segment& walked_segment(const pron_lexicon& lex, std::size_t s) 
         w.script_length = lf::max_keep_count;
     }
     const auto keep = [&](std::size_t entry_end, const walk_state& at, std::uint64_t unknown_bytes) {
-        const auto offset = static_cast<std::uint32_t>(segment.checkpoint_bytes.size());
-        segment.checkpoint_bytes.append(at.word, at.word_length);
-        segment.checkpoint_bytes.append(reinterpret_cast<const char*>(at.script), at.script_length);
-        segment.checkpoints.push_back({static_cast<std::uint32_t>(entry_end), offset,
+        const auto offset = static_cast<std::uint32_t>(checkpoint_bytes.size());
+        checkpoint_bytes.append(at.word, at.word_length);
+        checkpoint_bytes.append(reinterpret_cast<const char*>(at.script), at.script_length);
+        checkpoints.push_back({static_cast<std::uint32_t>(entry_end), offset,
                                        static_cast<std::uint32_t>(offset + at.word_length),
                                        static_cast<std::uint8_t>(at.word_length),
                                        static_cast<std::uint8_t>(at.script_length),
@@ -470,7 +497,7 @@ segments_cache::segment& walked_segment(const pron_lexicon& lex, std::size_t s) 
     bool intact = true;
     for (;;) {
 #if defined(__SSE2__)
-        if (number > 0 && !walk_quickly(data, p, data + stop, w, number, unknown, keep)) {
+        if (number > 0 && !walk_quickly(data, p, end, stop, w, number, unknown, keep)) {
             intact = false;
             break;
         }
@@ -493,10 +520,11 @@ segments_cache::segment& walked_segment(const pron_lexicon& lex, std::size_t s) 
     }
     if (!intact) {
         segment.damaged = true;
-        segment.checkpoints = {};
-        segment.checkpoint_bytes = {};
         return segment;
     }
+    segment.checkpoints.assign(checkpoints.begin(), checkpoints.end());
+    segment.checkpoint_bytes.assign(checkpoint_bytes);
+    segment.blocks.resize(checkpoints.size());
     segment.count = static_cast<std::uint32_t>(number);
     segment.last_unknown = static_cast<std::uint8_t>(unknown);
     segment.last_script.assign(reinterpret_cast<const char*>(w.script), w.script_length);
@@ -541,10 +569,9 @@ bool resolve_prefix(const pron_lexicon& lex, std::size_t s, std::size_t need) {
 // the segment is damaged.
 segments_cache::block* decoded_block(const pron_lexicon& lex, std::size_t s, std::size_t b) {
     segments_cache& cache = cache_of(lex);
-    const std::uint64_t key = std::uint64_t{s} << 32 | b;
-    if (auto found = cache.blocks.find(key); found != cache.blocks.end()) return &found->second;
-    const segments_cache::segment& segment = walked_segment(lex, s);
+    segments_cache::segment& segment = walked_segment(lex, s);
     if (segment.damaged || b >= segment.checkpoints.size()) return nullptr;
+    if (segment.blocks[b]) return segment.blocks[b].get();
     const segments_cache::checkpoint& c = segment.checkpoints[b];
 
     decoded_entry e;
@@ -559,7 +586,8 @@ segments_cache::block* decoded_block(const pron_lexicon& lex, std::size_t s, std
     e.unknown = c.unknown;
     const std::size_t last = std::min<std::size_t>(segment.count, (b + 1) * script_checkpoint_interval);
 
-    segments_cache::block& block = cache.blocks[key];
+    segment.blocks[b] = std::make_unique<segments_cache::block>();
+    segments_cache::block& block = *segment.blocks[b];
     // Decoded into the reused scratch, then copied once at its size: a block
     // kept for the run never grows (and is never copied) in fresh memory.
     std::string& bytes = cache.scratch;
@@ -660,7 +688,7 @@ outcome first_entry(const pron_lexicon& lex, std::string_view word, position& po
     std::size_t low = 0, high = lex.anchors.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (lf::compare_words(anchor_word(lex, middle), word) < 0)
+        if (anchor_before(lex, middle, word))
             low = middle + 1;
         else
             high = middle;
@@ -693,14 +721,18 @@ outcome first_entry(const pron_lexicon& lex, std::string_view word, position& po
             last = middle;
     }
     pos = {s, b * script_checkpoint_interval + first};
-    if (first == block->entries.size()) {
-        // Every entry of the block sorts before the word: the next entry
-        // (the next checkpoint, or the next anchor) is the one, as pos
-        // already says inside the segment.
-        if (first < std::min<std::size_t>(script_checkpoint_interval, segment.count - b * script_checkpoint_interval))
-            return outcome::damaged;   // the block ended early
-        if (pos.index >= segment.count) return anchor_of_word(lex, s + 1, word, pos);
+    if (first < block->entries.size()) {
+        const auto& e = block->entries[first];
+        return lf::compare_words(std::string_view(block->bytes.data() + e.word, e.word_length), word) == 0
+                   ? outcome::found
+                   : outcome::missing;
     }
+    // Every entry of the block sorts before the word: the next entry (the
+    // next checkpoint, or the next anchor) is the one, as pos already says
+    // inside the segment.
+    if (first < std::min<std::size_t>(script_checkpoint_interval, segment.count - b * script_checkpoint_interval))
+        return outcome::damaged;   // the block ended early
+    if (pos.index >= segment.count) return anchor_of_word(lex, s + 1, word, pos);
     return of_word(lex, pos, word);
 }
 
