@@ -391,7 +391,7 @@ bool anchor_before(const pron_lexicon& lex, std::size_t s, std::string_view word
 // The segments and blocks of entries that look-ups have asked for.
 struct pron_lexicon::decoded_segments {
     // Entry k * script_checkpoint_interval of a segment: where it ends, its
-    // word and its script (offsets into the segment's checkpoint_bytes).
+    // word and its script (offsets into bytes).
     struct checkpoint {
         std::uint32_t end;
         std::uint32_t word;
@@ -399,12 +399,6 @@ struct pron_lexicon::decoded_segments {
         std::uint8_t word_length, script_length;
         std::uint8_t unknown;   // leading script bytes that come from before the segment
     };
-    // A segment walked once: its framing checked, its entries counted. The
-    // script of its first entry may keep bytes of the previous segment's
-    // last script; so may every later script that keeps as many, and the
-    // first `unknown` bytes of such a script are not known from the segment
-    // alone. They are taken from `prefix` (the leading bytes of the previous
-    // segment's last script, resolved when a look-up needs them).
     // The entries from a checkpoint up to the next, decoded once and kept
     // compactly: the words and scripts one after the other in one string.
     struct entry {
@@ -421,23 +415,32 @@ struct pron_lexicon::decoded_segments {
         std::uint8_t unknown = 0;     // the most of any entry: its first's
         bool resolved = false;
     };
+    // A segment walked once: its framing checked, its entries counted. The
+    // script of its first entry may keep bytes of the previous segment's
+    // last script; so may every later script that keeps as many, and the
+    // first `unknown` bytes of such a script are not known from the segment
+    // alone. They are taken from `prefix` (the leading bytes of the previous
+    // segment's last script, resolved when a look-up needs them).
     struct segment {
         bool damaged = false;
-        std::uint32_t count = 0;          // entries
-        std::uint8_t lead_keep = 0;       // the keep count of its first entry (0: none)
-        std::uint8_t last_unknown = 0;    // unknown leading bytes of its last script
-        std::string last_script;
+        std::uint32_t count = 0;               // entries
+        std::uint32_t first_checkpoint = 0;    // into checkpoints (and blocks)
+        std::uint32_t checkpoint_count = 0;
+        std::uint32_t last_script = 0;         // offset into bytes
+        std::uint8_t last_script_length = 0;
+        std::uint8_t lead_keep = 0;            // the keep count of its first entry (0: none)
+        std::uint8_t last_unknown = 0;         // unknown leading bytes of its last script
         std::string prefix;
-        std::vector<checkpoint> checkpoints;
-        std::string checkpoint_bytes;
-        std::vector<std::unique_ptr<block>> blocks;   // by checkpoint, once decoded
     };
     std::vector<std::unique_ptr<segment>> segments;   // by anchor, once walked
-    // A segment's checkpoints and a block's bytes while they are made,
-    // reused; each is copied once at its size.
-    std::vector<checkpoint> checkpoint_scratch;
-    std::string checkpoint_bytes_scratch;
-    std::string scratch;
+    // The checkpoints of all walked segments one after the other, their
+    // blocks once decoded, and the bytes of their words and scripts (and of
+    // the segments' last scripts). Room is set aside once: pages of it that
+    // stay empty are never touched, and nothing is copied while it grows.
+    std::vector<checkpoint> checkpoints;
+    std::vector<std::unique_ptr<block>> blocks;
+    std::string bytes;
+    std::string scratch;   // a block's bytes while it is decoded, reused
     std::vector<std::pair<std::size_t, std::size_t>> chain;   // reused by resolve_prefix
 };
 
@@ -447,8 +450,15 @@ using segments_cache = pron_lexicon::decoded_segments;
 
 segments_cache& new_cache(const pron_lexicon& lex) {
     lex.segments = std::make_shared<segments_cache>();
-    lex.segments->segments.resize(lex.anchors.size());
-    return *lex.segments;
+    segments_cache& cache = *lex.segments;
+    cache.segments.resize(lex.anchors.size());
+    // A checkpoint per segment and per 64 entries of two bytes or more; a
+    // word and script kept per some hundreds of bytes of entries.
+    const std::size_t most = lex.data_end / (2 * script_checkpoint_interval) + lex.anchors.size() + 1;
+    cache.checkpoints.reserve(most);
+    cache.blocks.reserve(most);
+    cache.bytes.reserve(lex.data_end / 16 + 256);
+    return cache;
 }
 
 inline segments_cache& cache_of(const pron_lexicon& lex) { return lex.segments ? *lex.segments : new_cache(lex); }
@@ -462,10 +472,9 @@ segments_cache::segment& walked_segment(const pron_lexicon& lex, std::size_t s) 
     if (cache.segments[s]) return *cache.segments[s];
     cache.segments[s] = std::make_unique<segments_cache::segment>();
     segments_cache::segment& segment = *cache.segments[s];
-    auto& checkpoints = cache.checkpoint_scratch;
-    auto& checkpoint_bytes = cache.checkpoint_bytes_scratch;
-    checkpoints.clear();
-    checkpoint_bytes.clear();
+    auto& checkpoints = cache.checkpoints;
+    auto& checkpoint_bytes = cache.bytes;
+    const std::size_t checkpoints_before = checkpoints.size(), bytes_before = checkpoint_bytes.size();
 
     const std::uint8_t* const data = lex.data;
     const std::uint8_t* const end = data + lex.data_end;
@@ -519,15 +528,19 @@ segments_cache::segment& walked_segment(const pron_lexicon& lex, std::size_t s) 
         ++p;   // the separator
     }
     if (!intact) {
+        checkpoints.resize(checkpoints_before);
+        checkpoint_bytes.resize(bytes_before);
         segment.damaged = true;
         return segment;
     }
-    segment.checkpoints.assign(checkpoints.begin(), checkpoints.end());
-    segment.checkpoint_bytes.assign(checkpoint_bytes);
-    segment.blocks.resize(checkpoints.size());
+    segment.first_checkpoint = static_cast<std::uint32_t>(checkpoints_before);
+    segment.checkpoint_count = static_cast<std::uint32_t>(checkpoints.size() - checkpoints_before);
+    cache.blocks.resize(checkpoints.size());
     segment.count = static_cast<std::uint32_t>(number);
     segment.last_unknown = static_cast<std::uint8_t>(unknown);
-    segment.last_script.assign(reinterpret_cast<const char*>(w.script), w.script_length);
+    segment.last_script = static_cast<std::uint32_t>(checkpoint_bytes.size());
+    segment.last_script_length = static_cast<std::uint8_t>(w.script_length);
+    checkpoint_bytes.append(reinterpret_cast<const char*>(w.script), w.script_length);
     return segment;
 }
 
@@ -548,7 +561,7 @@ bool resolve_prefix(const pron_lexicon& lex, std::size_t s, std::size_t need) {
         if (t == 0) return false;
         const segments_cache::segment& before = walked_segment(lex, t - 1);
         // The first entry's keep count checked as walk_entry checks it.
-        if (before.damaged || walked_segment(lex, t).lead_keep > before.last_script.size()) return false;
+        if (before.damaged || walked_segment(lex, t).lead_keep > before.last_script_length) return false;
         chain.emplace_back(t, need);
         need = std::min<std::size_t>(need, before.last_unknown);
         --t;
@@ -556,7 +569,7 @@ bool resolve_prefix(const pron_lexicon& lex, std::size_t s, std::size_t need) {
     for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
         const auto [at, bytes] = *link;
         const segments_cache::segment& before = walked_segment(lex, at - 1);
-        std::string prefix = before.last_script.substr(0, bytes);
+        std::string prefix = cache.bytes.substr(before.last_script, bytes);
         const std::size_t unknown = std::min<std::size_t>(bytes, before.last_unknown);
         prefix.replace(0, unknown, before.prefix, 0, unknown);
         walked_segment(lex, at).prefix = std::move(prefix);
@@ -570,24 +583,25 @@ bool resolve_prefix(const pron_lexicon& lex, std::size_t s, std::size_t need) {
 segments_cache::block* decoded_block(const pron_lexicon& lex, std::size_t s, std::size_t b) {
     segments_cache& cache = cache_of(lex);
     segments_cache::segment& segment = walked_segment(lex, s);
-    if (segment.damaged || b >= segment.checkpoints.size()) return nullptr;
-    if (segment.blocks[b]) return segment.blocks[b].get();
-    const segments_cache::checkpoint& c = segment.checkpoints[b];
+    if (segment.damaged || b >= segment.checkpoint_count) return nullptr;
+    std::unique_ptr<segments_cache::block>& kept = cache.blocks[segment.first_checkpoint + b];
+    if (kept) return kept.get();
+    const segments_cache::checkpoint& c = cache.checkpoints[segment.first_checkpoint + b];
 
     decoded_entry e;
     e.number = b * script_checkpoint_interval;
     e.end = c.end;
     e.word_length = c.word_length;
-    std::memcpy(e.word, segment.checkpoint_bytes.data() + c.word, c.word_length);
+    std::memcpy(e.word, cache.bytes.data() + c.word, c.word_length);
     e.script_length = c.script_length;
     // An empty script leaves nothing to copy, and memcpy must not be handed
     // a null pointer even for no bytes.
-    if (c.script_length > 0) std::memcpy(e.script, segment.checkpoint_bytes.data() + c.script, c.script_length);
+    if (c.script_length > 0) std::memcpy(e.script, cache.bytes.data() + c.script, c.script_length);
     e.unknown = c.unknown;
     const std::size_t last = std::min<std::size_t>(segment.count, (b + 1) * script_checkpoint_interval);
 
-    segment.blocks[b] = std::make_unique<segments_cache::block>();
-    segments_cache::block& block = *segment.blocks[b];
+    kept = std::make_unique<segments_cache::block>();
+    segments_cache::block& block = *kept;
     // Decoded into the reused scratch, then copied once at its size: a block
     // kept for the run never grows (and is never copied) in fresh memory.
     std::string& bytes = cache.scratch;
@@ -698,11 +712,12 @@ outcome first_entry(const pron_lexicon& lex, std::string_view word, position& po
     const std::size_t s = low - 1;
     const segments_cache::segment& segment = walked_segment(lex, s);
     if (segment.damaged) return outcome::damaged;
-    std::size_t below = 0, above = segment.checkpoints.size();
+    const segments_cache& cache = cache_of(lex);
+    std::size_t below = 0, above = segment.checkpoint_count;
     while (below < above) {
         const std::size_t middle = below + (above - below) / 2;
-        const auto& c = segment.checkpoints[middle];
-        if (lf::compare_words(std::string_view(segment.checkpoint_bytes.data() + c.word, c.word_length), word) < 0)
+        const auto& c = cache.checkpoints[segment.first_checkpoint + middle];
+        if (lf::compare_words(std::string_view(cache.bytes.data() + c.word, c.word_length), word) < 0)
             below = middle + 1;
         else
             above = middle;
