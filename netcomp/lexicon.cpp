@@ -57,13 +57,16 @@ bool script_complete(span script, std::size_t phone_count) {
     return true;
 }
 
-// One entry decoded: its number, where it ends (its separator or the end of
+// One entry decoded: its number in its segment, where it ends (its separator or the end of
 // the data), its whole word and its resolved script (keep counts applied).
 struct decoded_entry {
     std::size_t number = 0;
     std::size_t end = 0;
     std::size_t word_length = 0;
     std::size_t script_length = 0;
+    // Leading script bytes kept from before the entry's segment (stand-ins
+    // until resolved).
+    std::size_t unknown = 0;
     char word[lf::max_word_bytes];
     // keep < 0x40 bytes kept plus at most 125 more.
     std::uint8_t script[2 * lf::max_script_length];
@@ -75,10 +78,10 @@ struct decoded_entry {
 // script the share and keep counts refer to), into e. False for an entry
 // whose framing breaks the format: a share longer than the word before, a
 // zero byte in the word, a word longer than 255 bytes, no script head, a
-// script past the entry, a keep count past the script before. The load ran
-// the same checks over every entry; they run again on every decoding, so no
-// decoding trusts a count. The script's operations are checked where it is
-// used (script_complete).
+// script past the entry, a keep count past the script before. The walk of
+// the entry's segment ran the same checks; they run again on every decoding,
+// so no decoding trusts a count. The script's operations are checked where
+// it is used (script_complete).
 bool decode_next(const pron_lexicon& lex, std::size_t pos, decoded_entry& e) {
     const std::uint8_t* const data = lex.data;
     const std::size_t end_of_data = lex.data_end;
@@ -109,9 +112,11 @@ bool decode_next(const pron_lexicon& lex, std::size_t pos, decoded_entry& e) {
         if (keep > e.script_length) return false;
         if (length > 1) std::memcpy(e.script + keep, data + p + 2, length - 1);
         script_length = keep + length - 1;
+        e.unknown = std::min(e.unknown, keep);
     } else {
         if (length > 0) std::memcpy(e.script, data + p + 1, length);
         script_length = length;
+        e.unknown = 0;
     }
     std::memcpy(e.word + share, data + chars, p - chars);
     e.word_length = word_length;
@@ -121,7 +126,7 @@ bool decode_next(const pron_lexicon& lex, std::size_t pos, decoded_entry& e) {
     return true;
 }
 
-// The running word and script of the load's walk. Room for 32 bytes stored
+// The running word and script of a segment's walk. Room for 32 bytes stored
 // past the longest of each (the quick path below copies in whole vectors).
 struct walk_state {
     char word[lf::max_word_bytes + 32];
@@ -130,10 +135,11 @@ struct walk_state {
     std::size_t script_length = 0;
 };
 
+
 // Checks the framing of the entry at p (as decode_next does) and takes its
 // word and script into w. Leaves p at the entry's end (its separator or the
-// end of the data).
-bool walk_entry(const std::uint8_t*& p, const std::uint8_t* end, walk_state& w) {
+// end of the data); kept is the script's keep count (0 without one).
+bool walk_entry(const std::uint8_t*& p, const std::uint8_t* end, walk_state& w, std::size_t& kept) {
     // Word: share byte, then bytes 0x01..0x7F up to the script head.
     std::size_t length = 0;
     if (p < end && *p >= lf::share_min && *p <= lf::share_max) {
@@ -153,9 +159,11 @@ bool walk_entry(const std::uint8_t*& p, const std::uint8_t* end, walk_state& w) 
     if (static_cast<std::size_t>(end - p) < script_bytes) return false;
     const std::uint8_t* const script_end = p + script_bytes;
     std::size_t s = 0;
+    kept = 0;
     if (script_bytes > 0 && *p < lf::keep_count_limit) {
         s = *p++;
         if (s > w.script_length) return false;
+        kept = s;
     }
     for (; p < script_end; ++p) {
         if (*p == lf::separator) return false;   // script runs past the entry
@@ -169,16 +177,6 @@ bool walk_entry(const std::uint8_t*& p, const std::uint8_t* end, walk_state& w) 
         p = found ? found : end;
     }
     return true;
-}
-
-// Keeps the entry just walked (number, ending at byte `end` of lex.data:
-// its separator or the end of the data) as a checkpoint.
-void keep_checkpoint(pron_lexicon& lex, std::size_t end, const walk_state& w) {
-    lex.checkpoint_ends.push_back(static_cast<std::uint32_t>(end));
-    lex.checkpoint_words.append(w.word, w.word_length);
-    lex.checkpoint_word_offsets.push_back(static_cast<std::uint32_t>(lex.checkpoint_words.size()));
-    lex.checkpoint_bytes.insert(lex.checkpoint_bytes.end(), w.script, w.script + w.script_length);
-    lex.checkpoint_offsets.push_back(static_cast<std::uint32_t>(lex.checkpoint_bytes.size()));
 }
 
 #if defined(__SSE2__)
@@ -222,7 +220,7 @@ void copy16(void* to, const std::uint8_t* from) {
     _mm_storeu_si128(static_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
 }
 
-// The quick path of the walk. Nearly every entry is under 16 bytes: it takes
+// The quick path of a segment's walk. Nearly every entry is under 16 bytes: it takes
 // the 64 bytes at p (an entry's start) as one block, finds its separators
 // and the bytes that end a word (zero or 0x80 and above) as two bit masks,
 // and walks every entry that ends with a separator inside the block without
@@ -232,24 +230,30 @@ void copy16(void* to, const std::uint8_t* from) {
 // the share and keep counts must lie within the word and script of the
 // entry before, as walk_entry requires. The checks are gathered into one
 // sign: a fault anywhere fails the walk at the block's end (or before a
-// checkpoint or a long copy), as walk_entry fails at that entry; the load
-// fails either way. Word and script bytes go into the slack of walk_state
+// checkpoint or a long copy), as walk_entry fails at that entry; the
+// segment is damaged either way. Word and script bytes go into the slack of walk_state
 // in 16-byte pieces (more only for the rare longer ones); every piece is
 // read from the 96 bytes at the block, so a block starts only where 96
 // bytes are left: the last entries, and any entry of 64 bytes or more, go
-// to walk_entry. Leaves p at the first entry not taken (there always is
-// one: the last entry ends at the end of the data, not at a separator);
-// `number` counts the entries taken.
-bool walk_quickly(pron_lexicon& lex, const std::uint8_t*& p, const std::uint8_t* end, walk_state& w,
-                  std::size_t& number) {
+// to walk_entry. Only separators before `stop` (the offset of the
+// separator that ends the segment, or of the end of the data) count, so the
+// walk stays inside the segment. Leaves p at the first entry not taken
+// (there always is one: the segment's last); `number` counts the entries
+// taken, `unknown` shrinks to the smallest keep count taken, and every
+// script_checkpoint_interval-th entry goes to keep(offset of its end, w,
+// unknown).
+template <typename Keep>
+bool walk_quickly(const std::uint8_t* data, const std::uint8_t*& p, const std::uint8_t* end, std::size_t stop,
+                  walk_state& w, std::size_t& number, std::uint64_t& unknown, Keep&& keep_checkpoint) {
     constexpr std::ptrdiff_t block_bytes = 64, read_bytes = block_bytes + 32;
-    const std::uint8_t* const data = lex.data;
     std::uint64_t word_length = w.word_length, script_length = w.script_length;
     const std::uint8_t* block = p;
     while (end - block >= read_bytes) {
         const block_masks m = masks_of(block);
         std::uint64_t separators = m.separators;
-        if (separators == 0) break;   // an entry of 64 bytes or more
+        const auto room = stop - static_cast<std::size_t>(block - data);   // bytes left in the segment
+        if (room < 64) separators &= (std::uint64_t{1} << room) - 1;
+        if (separators == 0) break;   // an entry of 64 bytes or more, or the segment's last
         const std::uint64_t word_ends = m.word_ends;
         const auto block_offset = static_cast<std::uint32_t>(block - data);
         // Offsets into the block; 64-bit throughout, as they index bytes.
@@ -270,6 +274,7 @@ bool walk_quickly(pron_lexicon& lex, const std::uint8_t*& p, const std::uint8_t*
             const std::uint64_t kept =
                 ((keep_byte - lf::keep_count_limit) & (0 - static_cast<std::uint64_t>(script_bytes))) >> 63;
             const std::uint64_t keep = keep_byte & (0 - kept);
+            unknown = std::min(unknown, keep);
             // A zero head makes script_bytes negative; a separator as the
             // head (entry_end) leaves no room for its 127 bytes.
             checks |= script_bytes | static_cast<std::int64_t>(word_length - share) |
@@ -294,7 +299,7 @@ bool walk_quickly(pron_lexicon& lex, const std::uint8_t*& p, const std::uint8_t*
                 if (checks < 0) return false;
                 w.word_length = word_length;
                 w.script_length = script_length;
-                keep_checkpoint(lex, block_offset + entry_end, w);
+                keep_checkpoint(block_offset + entry_end, w, unknown);
             }
             ++number;
             start = entry_end + 1;
@@ -309,108 +314,297 @@ bool walk_quickly(pron_lexicon& lex, const std::uint8_t*& p, const std::uint8_t*
 }
 #endif
 
-// Walks every entry of LNG-12.bin's data (from byte `first` of lex.data,
-// `size` bytes) checking the framing decode_next checks, and keeps the
-// checkpoints. This one pass over the mapped bytes is the whole cost of a
-// load: it follows the running word and script only by the bytes each entry
-// adds (a checkpoint needs them whole) and checks no script's operations.
-bool index_entries(pron_lexicon& lex, std::size_t first, std::size_t size) {
-    lex.entry_count = 0;
-    lex.data_end = first + size;
-    lex.checkpoint_ends.clear();
-    lex.checkpoint_word_offsets.assign(1, 0);
-    lex.checkpoint_words.clear();
-    lex.checkpoint_offsets.assign(1, 0);
-    lex.checkpoint_bytes.clear();
-    if (size == 0) return true;
-    if (lex.data[first] != lf::separator) return false;
-    if (size == 1) return true;
-    // Room for the checkpoints at once, so that they are never copied while
-    // they grow: at most one per 64 entries of two bytes or more; a word and
-    // script kept per some hundreds of bytes of entries, so a sixteenth of
-    // the data is ample for either. Pages of the room that stay empty are
-    // never touched.
-    const std::size_t most = size / (2 * script_checkpoint_interval) + 1;
-    lex.checkpoint_ends.reserve(most);
-    lex.checkpoint_word_offsets.reserve(most + 1);
-    lex.checkpoint_offsets.reserve(most + 1);
-    lex.checkpoint_words.reserve(size / 16);
-    lex.checkpoint_bytes.reserve(size / 16);
 
+// The entries of LNG-12.bin's data (from byte `first` of lex.data, its
+// separator, to lex.data_end) that begin a segment: the first entry, and every
+// entry after a separator whose first byte is no share byte (below 0x81, or a
+// separator again: an empty entry, which the segment's walk refuses). Only
+// bytes are compared: nothing is decoded or checked here.
+void find_anchors(pron_lexicon& lex, std::size_t first) {
+    lex.anchors.clear();
     const std::uint8_t* const data = lex.data;
-    const std::uint8_t* const end = data + lex.data_end;
-    const std::uint8_t* p = data + first + 1;
-    walk_state w;
-    std::size_t number = 0;   // entries walked
-    for (;;) {
+    const std::size_t end = lex.data_end;
+    std::size_t i = first + 1;
+    if (i >= end) return;
+    // A few hundred anchors in a lexicon of megabytes; the room grows when
+    // there are more.
+    lex.anchors.reserve((end - i) / 4096 + 16);
+    lex.anchors.push_back(static_cast<std::uint32_t>(i));
+    ++i;
+    const auto anchor = [&](std::size_t at) {
+        const std::uint8_t b = data[at];
+        return data[at - 1] == lf::separator && !(b >= lf::share_min && b <= lf::share_max);
+    };
 #if defined(__SSE2__)
-        if (!walk_quickly(lex, p, end, w, number)) return false;
-#endif
-        if (!walk_entry(p, end, w)) return false;
-        if (number % script_checkpoint_interval == 0) keep_checkpoint(lex, static_cast<std::size_t>(p - data), w);
-        ++number;
-        if (p >= end) break;
-        ++p;   // the separator
+    // 64 bytes at a time: a byte after a separator that is no share byte
+    // (as signed bytes, share bytes are -127..-2).
+    const __m128i separator = _mm_set1_epi8(static_cast<char>(lf::separator));
+    const __m128i minus_two = _mm_set1_epi8(-2);
+    const __m128i lowest = _mm_set1_epi8(static_cast<char>(0x80));
+    const auto starts = [&](std::size_t at) {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at - 1));
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i no_share = _mm_or_si128(_mm_cmpgt_epi8(bytes, minus_two), _mm_cmpeq_epi8(bytes, lowest));
+        return _mm_and_si128(_mm_cmpeq_epi8(before, separator), no_share);
+    };
+    for (; end - i >= 64; i += 64) {
+        const __m128i a = starts(i), b = starts(i + 16), c = starts(i + 32), d = starts(i + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0) continue;
+        std::uint64_t mask = std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(a))} |
+                             std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(b))} << 16 |
+                             std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(c))} << 32 |
+                             std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(d))} << 48;
+        for (; mask != 0; mask &= mask - 1) lex.anchors.push_back(static_cast<std::uint32_t>(i + lowest_bit(mask)));
     }
-    lex.entry_count = number;
-    return true;
+#endif
+    for (; i < end; ++i)
+        if (anchor(i)) lex.anchors.push_back(static_cast<std::uint32_t>(i));
 }
 
-// Checkpoint c decoded.
-void checkpoint_entry(const pron_lexicon& lex, std::size_t c, decoded_entry& e) {
-    e.number = c * script_checkpoint_interval;
-    e.end = lex.checkpoint_ends[c];
-    e.word_length = lex.checkpoint_word_offsets[c + 1] - lex.checkpoint_word_offsets[c];
-    std::memcpy(e.word, lex.checkpoint_words.data() + lex.checkpoint_word_offsets[c], e.word_length);
-    e.script_length = lex.checkpoint_offsets[c + 1] - lex.checkpoint_offsets[c];
-    // An empty script leaves the byte store empty, and memcpy must not be
-    // handed its null data pointer even for no bytes.
-    if (e.script_length > 0)
-        std::memcpy(e.script, lex.checkpoint_bytes.data() + lex.checkpoint_offsets[c], e.script_length);
+// An anchor's word as the bytes say it: up to the first byte that is zero or
+// 0x80 and above, at most a word's length (the walk of its segment checks
+// the rest).
+std::string_view anchor_word(const pron_lexicon& lex, std::size_t s) {
+    const std::size_t start = lex.anchors[s];
+    const std::size_t most = std::min(lex.data_end - start, lf::max_word_bytes + 1);
+    std::size_t n = 0;
+    while (n < most && lex.data[start + n] != 0 && lex.data[start + n] < lf::script_head) ++n;
+    return std::string_view(reinterpret_cast<const char*>(lex.data + start), n);
+}
+
+// Whether anchor s's word sorts before the word: compare_words on the bytes
+// as they lie, stopping at the first that differs.
+bool anchor_before(const pron_lexicon& lex, std::size_t s, std::string_view word) {
+    const std::uint8_t* const bytes = lex.data + lex.anchors[s];
+    const std::size_t most = std::min(lex.data_end - lex.anchors[s], lf::max_word_bytes + 1);
+    for (std::size_t i = 0;; ++i) {
+        const bool ended = i >= most || bytes[i] == 0 || bytes[i] >= lf::script_head;
+        if (i >= word.size()) return false;   // the word is a prefix of the anchor's, or the same
+        if (ended) return true;               // the anchor's word is a prefix of the word
+        const auto a = static_cast<signed char>(bytes[i]), b = static_cast<signed char>(word[i]);
+        if (a != b) return a < b;
+    }
 }
 
 }  // namespace
 
-// The blocks of entries between two checkpoints that look-ups have asked
-// for, each decoded once and kept compactly: the words and scripts of its
-// entries one after the other in one string.
-struct pron_lexicon::decoded_blocks {
+// The segments and blocks of entries that look-ups have asked for.
+struct pron_lexicon::decoded_segments {
+    // Entry k * script_checkpoint_interval of a segment: where it ends, its
+    // word and its script (offsets into bytes).
+    struct checkpoint {
+        std::uint32_t end;
+        std::uint32_t word;
+        std::uint32_t script;   // follows the word
+        std::uint8_t word_length, script_length;
+        std::uint8_t unknown;   // leading script bytes that come from before the segment
+    };
+    // The entries from a checkpoint up to the next, decoded once and kept
+    // compactly: the words and scripts one after the other in one string.
     struct entry {
         std::size_t end;              // its separator or the end of the data
         std::uint32_t word, script;   // offsets into bytes; the script follows the word
         std::uint16_t word_length, script_length;
+        std::uint8_t unknown;         // leading script bytes from before the segment
     };
+    // The scripts' unknown bytes are filled in once a script is asked for
+    // (a search needs the words only).
     struct block {
-        std::vector<entry> entries;   // from the checkpoint on; fewer when one does not decode
+        std::vector<entry> entries;
         std::string bytes;
+        std::uint8_t unknown = 0;     // the most of any entry: its first's
+        bool resolved = false;
     };
-    std::unordered_map<std::size_t, block> blocks;   // by checkpoint
+    // A segment walked once: its framing checked, its entries counted. The
+    // script of its first entry may keep bytes of the previous segment's
+    // last script; so may every later script that keeps as many, and the
+    // first `unknown` bytes of such a script are not known from the segment
+    // alone. They are taken from `prefix` (the leading bytes of the previous
+    // segment's last script, resolved when a look-up needs them).
+    struct segment {
+        bool damaged = false;
+        std::uint32_t count = 0;               // entries
+        std::uint32_t first_checkpoint = 0;    // into checkpoints (and blocks)
+        std::uint32_t checkpoint_count = 0;
+        std::uint32_t last_script = 0;         // offset into bytes
+        std::uint8_t last_script_length = 0;
+        std::uint8_t lead_keep = 0;            // the keep count of its first entry (0: none)
+        std::uint8_t last_unknown = 0;         // unknown leading bytes of its last script
+        std::string prefix;
+    };
+    std::vector<std::unique_ptr<segment>> segments;   // by anchor, once walked
+    // The checkpoints of all walked segments one after the other, their
+    // blocks once decoded, and the bytes of their words and scripts (and of
+    // the segments' last scripts). Room is set aside once: pages of it that
+    // stay empty are never touched, and nothing is copied while it grows.
+    std::vector<checkpoint> checkpoints;
+    std::vector<std::unique_ptr<block>> blocks;
+    std::string bytes;
     std::string scratch;   // a block's bytes while it is decoded, reused
+    std::vector<std::pair<std::size_t, std::size_t>> chain;   // reused by resolve_prefix
 };
 
 namespace {
 
-// An entry as decoded: valid while the lexicon is.
-struct entry_view {
-    std::size_t number = 0;
-    std::size_t end = 0;
-    std::string_view word;
-    span script{nullptr, 0};
+using segments_cache = pron_lexicon::decoded_segments;
 
-    std::string_view word_view() const { return word; }
-};
+segments_cache& new_cache(const pron_lexicon& lex) {
+    lex.segments = std::make_shared<segments_cache>();
+    segments_cache& cache = *lex.segments;
+    cache.segments.resize(lex.anchors.size());
+    // A checkpoint per segment and per 64 entries of two bytes or more; a
+    // word and script kept per some hundreds of bytes of entries.
+    const std::size_t most = lex.data_end / (2 * script_checkpoint_interval) + lex.anchors.size() + 1;
+    cache.checkpoints.reserve(most);
+    cache.blocks.reserve(most);
+    cache.bytes.reserve(lex.data_end / 16 + 256);
+    return cache;
+}
 
-const pron_lexicon::decoded_blocks::block& decoded_block(const pron_lexicon& lex, std::size_t c) {
-    if (!lex.blocks) lex.blocks = std::make_shared<pron_lexicon::decoded_blocks>();
-    auto [found, added] = lex.blocks->blocks.try_emplace(c);
-    pron_lexicon::decoded_blocks::block& block = found->second;
-    if (!added) return block;
+inline segments_cache& cache_of(const pron_lexicon& lex) { return lex.segments ? *lex.segments : new_cache(lex); }
+
+// Segment s (below lex.anchors.size()) walked: the entries from anchor s up
+// to the separator before anchor s + 1 (or the end of the data), each
+// checked by walk_entry. Any entry that fails marks the whole segment
+// damaged.
+segments_cache::segment& walked_segment(const pron_lexicon& lex, std::size_t s) {
+    segments_cache& cache = cache_of(lex);
+    if (cache.segments[s]) return *cache.segments[s];
+    cache.segments[s] = std::make_unique<segments_cache::segment>();
+    segments_cache::segment& segment = *cache.segments[s];
+    auto& checkpoints = cache.checkpoints;
+    auto& checkpoint_bytes = cache.bytes;
+    const std::size_t checkpoints_before = checkpoints.size(), bytes_before = checkpoint_bytes.size();
+
+    const std::uint8_t* const data = lex.data;
+    const std::uint8_t* const end = data + lex.data_end;
+    const std::size_t stop = s + 1 < lex.anchors.size() ? lex.anchors[s + 1] - 1 : lex.data_end;
+    const std::uint8_t* p = data + lex.anchors[s];
+    walk_state w;
+    // An anchor shares nothing with the word before. Its script may keep up
+    // to max_keep_count bytes of the script before, which lies in the
+    // previous segment: stand-ins until they are resolved, the keep count
+    // checked against the real script then. The first entry of all keeps
+    // nothing: there is no script before it.
+    std::uint64_t unknown = 0;
+    if (s > 0) {
+        unknown = lf::max_keep_count;
+        std::memset(w.script, 0, lf::max_keep_count);
+        w.script_length = lf::max_keep_count;
+    }
+    const auto keep = [&](std::size_t entry_end, const walk_state& at, std::uint64_t unknown_bytes) {
+        const auto offset = static_cast<std::uint32_t>(checkpoint_bytes.size());
+        checkpoint_bytes.append(at.word, at.word_length);
+        checkpoint_bytes.append(reinterpret_cast<const char*>(at.script), at.script_length);
+        checkpoints.push_back({static_cast<std::uint32_t>(entry_end), offset,
+                                       static_cast<std::uint32_t>(offset + at.word_length),
+                                       static_cast<std::uint8_t>(at.word_length),
+                                       static_cast<std::uint8_t>(at.script_length),
+                                       static_cast<std::uint8_t>(unknown_bytes)});
+    };
+    std::size_t number = 0;   // entries walked
+    bool intact = true;
+    for (;;) {
+#if defined(__SSE2__)
+        if (number > 0 && !walk_quickly(data, p, end, stop, w, number, unknown, keep)) {
+            intact = false;
+            break;
+        }
+#endif
+        std::size_t kept = 0;
+        if (!walk_entry(p, end, w, kept)) {
+            intact = false;
+            break;
+        }
+        if (number == 0) segment.lead_keep = static_cast<std::uint8_t>(kept);
+        unknown = std::min<std::uint64_t>(unknown, kept);
+        const auto at = static_cast<std::size_t>(p - data);
+        if (number % script_checkpoint_interval == 0) keep(at, w, unknown);
+        ++number;
+        if (at >= stop) {
+            intact = at == stop;
+            break;
+        }
+        ++p;   // the separator
+    }
+    if (!intact) {
+        checkpoints.resize(checkpoints_before);
+        checkpoint_bytes.resize(bytes_before);
+        segment.damaged = true;
+        return segment;
+    }
+    segment.first_checkpoint = static_cast<std::uint32_t>(checkpoints_before);
+    segment.checkpoint_count = static_cast<std::uint32_t>(checkpoints.size() - checkpoints_before);
+    cache.blocks.resize(checkpoints.size());
+    segment.count = static_cast<std::uint32_t>(number);
+    segment.last_unknown = static_cast<std::uint8_t>(unknown);
+    segment.last_script = static_cast<std::uint32_t>(checkpoint_bytes.size());
+    segment.last_script_length = static_cast<std::uint8_t>(w.script_length);
+    checkpoint_bytes.append(reinterpret_cast<const char*>(w.script), w.script_length);
+    return segment;
+}
+
+// Makes the first `need` bytes of segment s's prefix known: the leading
+// bytes of the last script of segment s - 1, whose own unknown bytes come
+// from segment s - 2, and so on. Keep chains can run through many segments;
+// the bytes needed only shrink on the way back (a script's unknown bytes are
+// its keep count at most), so the chain stops at the first segment whose
+// last script needs no more, and it is followed back iteratively, then
+// resolved forward. False when a segment on the way is damaged or a keep
+// count reaches past the script before it (or before the first entry).
+bool resolve_prefix(const pron_lexicon& lex, std::size_t s, std::size_t need) {
+    segments_cache& cache = cache_of(lex);
+    auto& chain = cache.chain;
+    chain.clear();
+    std::size_t t = s;
+    while (need > 0 && walked_segment(lex, t).prefix.size() < need) {
+        if (t == 0) return false;
+        const segments_cache::segment& before = walked_segment(lex, t - 1);
+        // The first entry's keep count checked as walk_entry checks it.
+        if (before.damaged || walked_segment(lex, t).lead_keep > before.last_script_length) return false;
+        chain.emplace_back(t, need);
+        need = std::min<std::size_t>(need, before.last_unknown);
+        --t;
+    }
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+        const auto [at, bytes] = *link;
+        const segments_cache::segment& before = walked_segment(lex, at - 1);
+        std::string prefix = cache.bytes.substr(before.last_script, bytes);
+        const std::size_t unknown = std::min<std::size_t>(bytes, before.last_unknown);
+        prefix.replace(0, unknown, before.prefix, 0, unknown);
+        walked_segment(lex, at).prefix = std::move(prefix);
+    }
+    return true;
+}
+
+// Block b (entries from checkpoint b on) of segment s, decoded (its words;
+// the scripts' bytes from before the segment not yet resolved); null when
+// the segment is damaged.
+segments_cache::block* decoded_block(const pron_lexicon& lex, std::size_t s, std::size_t b) {
+    segments_cache& cache = cache_of(lex);
+    segments_cache::segment& segment = walked_segment(lex, s);
+    if (segment.damaged || b >= segment.checkpoint_count) return nullptr;
+    std::unique_ptr<segments_cache::block>& kept = cache.blocks[segment.first_checkpoint + b];
+    if (kept) return kept.get();
+    const segments_cache::checkpoint& c = cache.checkpoints[segment.first_checkpoint + b];
+
     decoded_entry e;
-    checkpoint_entry(lex, c, e);
-    const std::size_t last = std::min(lex.entry_count, (c + 1) * script_checkpoint_interval);
+    e.number = b * script_checkpoint_interval;
+    e.end = c.end;
+    e.word_length = c.word_length;
+    std::memcpy(e.word, cache.bytes.data() + c.word, c.word_length);
+    e.script_length = c.script_length;
+    // An empty script leaves nothing to copy, and memcpy must not be handed
+    // a null pointer even for no bytes.
+    if (c.script_length > 0) std::memcpy(e.script, cache.bytes.data() + c.script, c.script_length);
+    e.unknown = c.unknown;
+    const std::size_t last = std::min<std::size_t>(segment.count, (b + 1) * script_checkpoint_interval);
+
+    kept = std::make_unique<segments_cache::block>();
+    segments_cache::block& block = *kept;
     // Decoded into the reused scratch, then copied once at its size: a block
     // kept for the run never grows (and is never copied) in fresh memory.
-    std::string& bytes = lex.blocks->scratch;
+    std::string& bytes = cache.scratch;
     bytes.clear();
     block.entries.reserve(last - e.number);
     for (;;) {
@@ -418,30 +612,152 @@ const pron_lexicon::decoded_blocks::block& decoded_block(const pron_lexicon& lex
         bytes.append(e.word, e.word_length);
         bytes.append(reinterpret_cast<const char*>(e.script), e.script_length);
         block.entries.push_back({e.end, at, static_cast<std::uint32_t>(at + e.word_length),
-                                 static_cast<std::uint16_t>(e.word_length), static_cast<std::uint16_t>(e.script_length)});
-        // The load checked the framing of every entry, so the decoding does
-        // not fail; should it all the same, the block ends there.
+                                 static_cast<std::uint16_t>(e.word_length), static_cast<std::uint16_t>(e.script_length),
+                                 static_cast<std::uint8_t>(e.unknown)});
+        // The walk checked the framing of every entry of the segment, so
+        // the decoding does not fail; should it all the same, the block ends
+        // there (and the entries after it count as damaged).
         if (e.number + 1 >= last || !decode_next(lex, e.end + 1, e)) break;
     }
     block.bytes = bytes;
-    return block;
+    block.unknown = c.unknown;
+    block.resolved = c.unknown == 0;
+    return &block;
 }
 
-// Entry i (below lex.entry_count); should it not decode, the last entry of
-// its block that does.
-entry_view entry_at(const pron_lexicon& lex, std::size_t i) {
-    const std::size_t c = i / script_checkpoint_interval;
-    const auto& block = decoded_block(lex, c);
-    const std::size_t offset = std::min(i - c * script_checkpoint_interval, block.entries.size() - 1);
-    const auto& e = block.entries[offset];
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.bytes.data());
-    return {c * script_checkpoint_interval + offset, e.end,
-            std::string_view(block.bytes.data() + e.word, e.word_length), span{bytes + e.script, e.script_length}};
+// Fills in the script bytes of the block (of segment s) that come from
+// before the segment. False when they cannot be resolved.
+bool resolve_block(const pron_lexicon& lex, std::size_t s, segments_cache::block& block) {
+    if (block.resolved) return true;
+    if (!resolve_prefix(lex, s, block.unknown)) return false;
+    const std::string& prefix = walked_segment(lex, s).prefix;
+    for (const auto& e : block.entries) std::memcpy(block.bytes.data() + e.script, prefix.data(), e.unknown);
+    block.resolved = true;
+    return true;
 }
 
-bool same_word(const pron_lexicon& lex, std::size_t i, const std::string& word) {
-    return lf::compare_words(entry_at(lex, i).word_view(), word) == 0;
+// Where an entry is: its segment and its number in it.
+struct position {
+    std::size_t segment = 0;
+    std::size_t index = 0;
+};
+
+// What a search found: the entry, none, or a segment it needed is damaged.
+enum class outcome { found, missing, damaged };
+
+// An entry as decoded: valid while the lexicon is.
+struct entry_view {
+    std::string_view word;
+    span script{nullptr, 0};
+};
+
+// The entry at pos (its segment walked, the index below its count); its
+// script resolved when asked for (a word's search needs none).
+outcome entry_at(const pron_lexicon& lex, position pos, entry_view& view, bool with_script = false) {
+    const std::size_t b = pos.index / script_checkpoint_interval;
+    segments_cache::block* block = decoded_block(lex, pos.segment, b);
+    const std::size_t offset = pos.index - b * script_checkpoint_interval;
+    if (!block || offset >= block->entries.size()) return outcome::damaged;
+    if (with_script && !resolve_block(lex, pos.segment, *block)) return outcome::damaged;
+    const auto& e = block->entries[offset];
+    view.word = std::string_view(block->bytes.data() + e.word, e.word_length);
+    view.script = span{reinterpret_cast<const std::uint8_t*>(block->bytes.data()) + e.script, e.script_length};
+    return outcome::found;
 }
+
+// Whether the entry at pos is one of the word's.
+outcome of_word(const pron_lexicon& lex, position pos, std::string_view word) {
+    entry_view e;
+    if (entry_at(lex, pos, e) != outcome::found) return outcome::damaged;
+    return lf::compare_words(e.word, word) == 0 ? outcome::found : outcome::missing;
+}
+
+// The first entry of segment s when it is one of the word's. The anchor's
+// bytes tell its word: a segment is walked only when it holds the word.
+outcome anchor_of_word(const pron_lexicon& lex, std::size_t s, std::string_view word, position& pos) {
+    if (s >= lex.anchors.size() || anchor_word(lex, s) != word) return outcome::missing;
+    if (walked_segment(lex, s).damaged) return outcome::damaged;
+    pos = {s, 0};
+    return of_word(lex, pos, word);
+}
+
+// The entry after pos when it is one of the word's.
+outcome next_of_word(const pron_lexicon& lex, position& pos, std::string_view word) {
+    const segments_cache::segment& segment = walked_segment(lex, pos.segment);
+    if (segment.damaged) return outcome::damaged;
+    if (pos.index + 1 >= segment.count) return anchor_of_word(lex, pos.segment + 1, word, pos);
+    position next{pos.segment, pos.index + 1};
+    const outcome same = of_word(lex, next, word);
+    if (same == outcome::found) pos = next;
+    return same;
+}
+
+// The first entry of the word. Entries are sorted, and so are the anchors
+// among them: the first entry of the word is in the segment of the last
+// anchor before the word (a search over that segment's checkpoints, then
+// over one block), or it is the next anchor itself. (A one-letter word's
+// second entry cannot share its one letter: it is an anchor too, and the
+// search still lands on the first.)
+outcome first_entry(const pron_lexicon& lex, std::string_view word, position& pos) {
+    std::size_t low = 0, high = lex.anchors.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (anchor_before(lex, middle, word))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    // The first entry of all does not sort before the word.
+    if (low == 0) return anchor_of_word(lex, 0, word, pos);
+    const std::size_t s = low - 1;
+    const segments_cache::segment& segment = walked_segment(lex, s);
+    if (segment.damaged) return outcome::damaged;
+    const segments_cache& cache = cache_of(lex);
+    std::size_t below = 0, above = segment.checkpoint_count;
+    while (below < above) {
+        const std::size_t middle = below + (above - below) / 2;
+        const auto& c = cache.checkpoints[segment.first_checkpoint + middle];
+        if (lf::compare_words(std::string_view(cache.bytes.data() + c.word, c.word_length), word) < 0)
+            below = middle + 1;
+        else
+            above = middle;
+    }
+    // Checkpoint 0 is the anchor, which sorts before the word.
+    const std::size_t b = below == 0 ? 0 : below - 1;
+    const segments_cache::block* block = decoded_block(lex, s, b);
+    if (!block) return outcome::damaged;
+    std::size_t first = 0, last = block->entries.size();
+    while (first < last) {
+        const std::size_t middle = first + (last - first) / 2;
+        const auto& m = block->entries[middle];
+        if (lf::compare_words(std::string_view(block->bytes.data() + m.word, m.word_length), word) < 0)
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    pos = {s, b * script_checkpoint_interval + first};
+    if (first < block->entries.size()) {
+        const auto& e = block->entries[first];
+        return lf::compare_words(std::string_view(block->bytes.data() + e.word, e.word_length), word) == 0
+                   ? outcome::found
+                   : outcome::missing;
+    }
+    // Every entry of the block sorts before the word: the next entry (the
+    // next checkpoint, or the next anchor) is the one, as pos already says
+    // inside the segment.
+    if (first < std::min<std::size_t>(script_checkpoint_interval, segment.count - b * script_checkpoint_interval))
+        return outcome::damaged;   // the block ended early
+    if (pos.index >= segment.count) return anchor_of_word(lex, s + 1, word, pos);
+    return of_word(lex, pos, word);
+}
+
+// The k-th entry of the word (k >= 1).
+outcome find_entry(const pron_lexicon& lex, std::string_view word, int k, position& pos) {
+    outcome o = first_entry(lex, word, pos);
+    for (int step = 1; step < k && o == outcome::found; ++step) o = next_of_word(lex, pos, word);
+    return o;
+}
+
 
 // Upper case (the environment's case mapping), then letter codes when the
 // lexicon stores words as codes. False for a byte without a letter code in
@@ -461,12 +777,15 @@ bool prepare_word(const pron_lexicon& lex, const std::string& word, std::string&
     return true;
 }
 
-// Applies the edit script of entry i to the rule transcription. False for a
-// script that does not fit the transcription, and for a damaged one.
-bool apply_script(const pron_lexicon& lex, std::size_t i, phone_string& out) {
-    const span script = entry_at(lex, i).script;
-    const phone_string& rule = lex.rule_transcription;
+// Applies the edit script of the entry at pos to the rule transcription.
+// False for a script that does not fit the transcription, and for a damaged
+// one.
+bool apply_script(const pron_lexicon& lex, position pos, phone_string& out) {
     out.clear();
+    entry_view e;
+    if (entry_at(lex, pos, e, true) != outcome::found) return false;
+    const span script = e.script;
+    const phone_string& rule = lex.rule_transcription;
     if (!script_complete(script, static_cast<std::size_t>(lex.phone_count))) return false;
     std::size_t r = 0, deleted = 0;
     for (std::size_t s = 0; s < script.size;) {
@@ -526,50 +845,6 @@ int rule_transcription(pron_lexicon& lex, const std::string& upper) {
     return 0;
 }
 
-// The first entry whose word does not sort before the word, when it is that
-// word; -1 otherwise. A binary search over the checkpoints, then a walk
-// through the entries after the last checkpoint before the word.
-long any_entry(const pron_lexicon& lex, const std::string& word) {
-    const std::size_t checkpoints = lex.checkpoint_ends.size();
-    std::size_t low = 0, high = checkpoints;
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        const std::string_view checkpoint_word(lex.checkpoint_words.data() + lex.checkpoint_word_offsets[middle],
-                                               lex.checkpoint_word_offsets[middle + 1] -
-                                                   lex.checkpoint_word_offsets[middle]);
-        if (lf::compare_words(checkpoint_word, word) < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    // Checkpoint low is the first not before the word; the entry sought is
-    // after checkpoint low - 1 or is checkpoint low itself.
-    if (low == 0) {
-        if (checkpoints == 0) return -1;
-        return lf::compare_words(entry_at(lex, 0).word, word) == 0 ? 0 : -1;
-    }
-    // In the block after checkpoint low - 1 (sorted like the whole), the
-    // first entry not before the word.
-    const std::size_t first = (low - 1) * script_checkpoint_interval;
-    const auto& block = decoded_block(lex, low - 1);
-    std::size_t below = 0, above = block.entries.size();
-    while (below < above) {
-        const std::size_t middle = below + (above - below) / 2;
-        const auto& m = block.entries[middle];
-        if (lf::compare_words(std::string_view(block.bytes.data() + m.word, m.word_length), word) < 0)
-            below = middle + 1;
-        else
-            above = middle;
-    }
-    std::size_t n = first + below;
-    if (below == block.entries.size()) {
-        // Every entry of the block sorts before the word: the next one is
-        // checkpoint low, unless the block ended with the data or with an
-        // entry that does not decode.
-        if (n >= lex.entry_count || below < script_checkpoint_interval) return -1;
-    }
-    return lf::compare_words(entry_at(lex, n).word, word) == 0 ? static_cast<long>(n) : -1;
-}
 
 // Every phone the letter-to-sound rules can give (the names of
 // onewphone.list, split at their blanks and, with closures on, expanded into
@@ -592,18 +867,6 @@ bool rule_phones_named(const pron_lexicon& lex) {
 }
 
 }  // namespace
-
-long find_entry(const pron_lexicon& lexicon, const std::string& prepared_word, int k) {
-    long i = any_entry(lexicon, prepared_word);
-    if (i < 0) return -1;
-    while (i > 0 && same_word(lexicon, static_cast<std::size_t>(i - 1), prepared_word)) --i;
-    for (int step = 1; step < k; ++step) {
-        if (static_cast<std::size_t>(i + 1) >= lexicon.entry_count) return -1;
-        if (!same_word(lexicon, static_cast<std::size_t>(i + 1), prepared_word)) return -1;
-        ++i;
-    }
-    return i;
-}
 
 int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::string& sub_directory,
              const std::string& second_sub_directory, int lexicon_mode) {
@@ -655,15 +918,19 @@ int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::str
         // Entry positions are 32-bit.
         lexicon.data = nullptr;
         lexicon.data_end = 0;
-        lexicon.entry_count = 0;
+        lexicon.anchors.clear();
+        lexicon.segments.reset();
         if (!lexicon.file.open(base + lf::entries_file, 0xFFFFFFFFu)) return 1;
         lexicon.data = lexicon.file.data();
         const std::span<const std::uint8_t> data(lexicon.data, lexicon.file.size());
         const auto size = formats::read_u32_le(data, 0);
         if (!size || *size > data.size() - 4) return 1;
-        if (!index_entries(lexicon, 4, *size)) return 1;
+        lexicon.data_end = 4 + std::size_t{*size};
+        if (*size > 0 && lexicon.data[4] != lf::separator) return 1;
+        find_anchors(lexicon, 4);
 
         lexicon.has_current_word = false;
+        lexicon.current_segment = 0;
         lexicon.current_entry = -1;
         lexicon.pronunciation_number = 0;
         return 0;
@@ -687,13 +954,15 @@ int lex_lookup(pron_lexicon& lexicon, const std::string& word, int k, phone_stri
     if (rule_transcription(lexicon, upper) != 0) return 1;
     out = lexicon.rule_transcription;
     if (k <= 0) return 0;
-    long i = find_entry(lexicon, prepared, k);
-    if (i < 0) return 4;
-    if (!apply_script(lexicon, static_cast<std::size_t>(i), out)) {
+    position at;
+    const outcome found = find_entry(lexicon, prepared, k, at);
+    if (found == outcome::missing) return 4;
+    if (found == outcome::damaged || !apply_script(lexicon, at, out)) {
         out.clear();
         return 1;
     }
-    lexicon.current_entry = i;
+    lexicon.current_segment = at.segment;
+    lexicon.current_entry = static_cast<long>(at.index);
     lexicon.pronunciation_number = k;
     return 0;
 }
@@ -701,21 +970,21 @@ int lex_lookup(pron_lexicon& lexicon, const std::string& word, int k, phone_stri
 int lex_next_pronunciation(pron_lexicon& lexicon, phone_string& out) {
     out.clear();
     if (!lexicon.has_current_word) return 1;
-    long next;
+    position at;
+    outcome found;
     if (lexicon.current_entry < 0) {
-        next = find_entry(lexicon, lexicon.current_word, 1);
+        found = find_entry(lexicon, lexicon.current_word, 1, at);
     } else {
-        next = lexicon.current_entry + 1;
-        if (static_cast<std::size_t>(next) >= lexicon.entry_count ||
-            !same_word(lexicon, static_cast<std::size_t>(next), lexicon.current_word))
-            next = -1;
+        at = {lexicon.current_segment, static_cast<std::size_t>(lexicon.current_entry)};
+        found = next_of_word(lexicon, at, lexicon.current_word);
     }
-    if (next < 0) return 4;
-    if (!apply_script(lexicon, static_cast<std::size_t>(next), out)) {
+    if (found == outcome::missing) return 4;
+    if (found == outcome::damaged || !apply_script(lexicon, at, out)) {
         out.clear();
         return 1;
     }
-    lexicon.current_entry = next;
+    lexicon.current_segment = at.segment;
+    lexicon.current_entry = static_cast<long>(at.index);
     ++lexicon.pronunciation_number;
     return 0;
 }
@@ -724,14 +993,16 @@ int lex_count_pronunciations(pron_lexicon& lexicon, const std::string& word, int
     count = 0;
     std::string upper, prepared;
     if (!prepare_word(lexicon, word, upper, prepared)) return 1;
-    long i = any_entry(lexicon, prepared);
-    if (i < 0) return 0;
-    long first = i, last = i;
-    while (first > 0 && same_word(lexicon, static_cast<std::size_t>(first - 1), prepared)) --first;
-    while (static_cast<std::size_t>(last + 1) < lexicon.entry_count &&
-           same_word(lexicon, static_cast<std::size_t>(last + 1), prepared))
-        ++last;
-    count = static_cast<int>(last - first + 1);
+    position at;
+    outcome found = first_entry(lexicon, prepared, at);
+    if (found == outcome::damaged) return 1;
+    int entries = 0;
+    while (found == outcome::found) {
+        ++entries;
+        found = next_of_word(lexicon, at, prepared);
+    }
+    if (found == outcome::damaged) return 1;
+    count = entries;
     return 0;
 }
 
@@ -743,13 +1014,15 @@ bool lex_scripts_intact(const pron_lexicon& lexicon, const std::vector<std::stri
     for (const std::string& word : words) {
         // A word that cannot be prepared has no entry to look up.
         if (!prepare_word(lexicon, word, upper, prepared)) continue;
-        const long found = find_entry(lexicon, prepared, 1);
-        if (found < 0) continue;
-        for (auto n = static_cast<std::size_t>(found); n < lexicon.entry_count; ++n) {
-            const entry_view e = entry_at(lexicon, n);
-            if (e.number != n || lf::compare_words(e.word, prepared) != 0) break;
+        position at;
+        outcome found = first_entry(lexicon, prepared, at);
+        while (found == outcome::found) {
+            entry_view e;
+            if (entry_at(lexicon, at, e, true) != outcome::found) return false;
             if (!script_complete(e.script, phone_count)) return false;
+            found = next_of_word(lexicon, at, prepared);
         }
+        if (found == outcome::damaged) return false;
     }
     return true;
 }

@@ -209,10 +209,13 @@ TEST(Lexicon, LookupsOfLongWordsAndScripts) {
     }
 }
 
-// Broken framing fails the load wherever the entry lies: near the start of a
-// long lexicon (where the load walks most entries a block of bytes at a
-// time) and in its last entry (where it goes byte by byte).
-TEST(Lexicon, BrokenFramingFailsTheLoadAnywhere) {
+// Broken framing is found when a look-up walks the entry's segment, wherever
+// the entry lies in it: near the start of a long segment (where the walk
+// takes most entries a block of bytes at a time) and in its last entry
+// (where it goes byte by byte). Every word of the checkpoint lexicon begins
+// with "QU", so all its entries are one segment: the load succeeds, and
+// every look-up fails as a damaged entry does.
+TEST(Lexicon, BrokenFramingFailsTheLookUpsOfItsSegment) {
     std::string kit = build_language_kit("lex-framing", checkpoint_sources());
     const std::string original = read_file(kit + "LNG-12.bin");
     // Entry starts: after each separator (data from byte 4, separator first).
@@ -258,12 +261,19 @@ TEST(Lexicon, BrokenFramingFailsTheLoadAnywhere) {
             d.apply(bytes, start);
             write_file(kit + "LNG-12.bin", bytes);
             pron_lexicon lex;
-            EXPECT_EQ(lex_load(lex, kit, "", "", 2), 1);
+            ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+            int count = -1;
+            EXPECT_EQ(lex_count_pronunciations(lex, checkpoint_word(0), count), 1);
+            phone_string out{9};
+            EXPECT_EQ(lex_lookup(lex, checkpoint_word(checkpoint_words - 1), 1, out), 1);
+            EXPECT_EQ(out, phone_string{});
+            EXPECT_FALSE(lex_scripts_intact(lex, {checkpoint_word(70)}));
         }
     }
     write_file(kit + "LNG-12.bin", original);
     pron_lexicon lex;
-    EXPECT_EQ(lex_load(lex, kit, "", "", 2), 0);
+    ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+    EXPECT_TRUE(lex_scripts_intact(lex, {checkpoint_word(0), checkpoint_word(70), checkpoint_word(149)}));
 }
 
 TEST(Lexicon, WideLettersAreStoredAsCodes) {
@@ -375,12 +385,15 @@ TEST(Lexicon, DamagedLexiconFailsCleanly) {
     EXPECT_EQ(words_of(r.out_dir + "/boot5503.bin"), words({255, 0, 3, 0, 2}));
 }
 
-// The load checks the framing of every entry, the operations of a script
-// only once a grammar names its word. Damage to the script of a word the
-// grammar names ends the run as a damaged lexicon always did ("Files
-// missing", before any line of the compile); the same damage in a word it
-// does not name leaves that run alone. Broken framing fails every run. The
-// data is that of DamagedLexiconFailsCleanly:
+// The framing of an entry is checked once a look-up needs its segment, the
+// operations of a script once a grammar names its word. Damage to the script
+// of a word the grammar names ends the run as a damaged lexicon always did
+// ("Files missing", before any line of the compile); the same damage in a
+// word it does not name leaves that run alone. END, ONE and TWO share no
+// letters, so each entry is a segment of its own: broken framing of TWO
+// fails the look-ups that need TWO's segment, which is the last one, so the
+// search for the grammar's silence word _SIL (after every letter) needs it
+// too, and every run ends. The data is that of DamagedLexiconFailsCleanly:
 //   FF 'E' 'N' 'D' 82 80 03 FF 'O' 'N' 'E' 82 80 00 FF 'T' 'W' 'O' 84 80 01 81 02
 TEST(Lexicon, DamagedScriptMattersOnlyToTheWordsOfTheGrammar) {
     sources s = example_sources();
@@ -395,15 +408,16 @@ TEST(Lexicon, DamagedScriptMattersOnlyToTheWordsOfTheGrammar) {
         const char* name;
         std::size_t position;   // file offset (data byte + 4)
         std::string bytes;
-        std::string damaged_word;   // "" when the lexicon does not load
+        std::string damaged_word;
+        bool framing = false;   // the segment of the damaged word is unreadable
     };
     const damage cases[] = {
         {"phone code past the phone list", 24, "\x04", "TWO"},   // TWO: insert phone 4 of o t u e
         {"phone byte missing", 22, "\x83", "TWO"},                // TWO: 80 01 81, the last insert without phone
         {"substitute without phone", 22, "\x83\x80\x01\x40", "TWO"},   // TWO: 80 01 40
         {"phone code far past the list", 17, "\xFE", "ONE"},     // ONE: insert phone 254
-        {"zero byte in an unnamed word", 20, std::string("\x00", 1), ""},
-        {"script of an unnamed word past its entry", 22, "\x86", ""},
+        {"zero byte in a word", 20, std::string("\x00", 1), "TWO", true},
+        {"script past its entry", 22, "\x86", "TWO", true},
     };
     for (const damage& d : cases) {
         SCOPED_TRACE(d.name);
@@ -412,30 +426,199 @@ TEST(Lexicon, DamagedScriptMattersOnlyToTheWordsOfTheGrammar) {
         write_file(kit + "LNG-12.bin", bytes);
         pron_lexicon lex;
         const std::string word = d.damaged_word;
-        if (word.empty()) {
-            EXPECT_EQ(lex_load(lex, kit, "", "", 2), 1);
-        } else {
-            ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
-            phone_string out{9};
-            EXPECT_EQ(lex_lookup(lex, word, 1, out), 1);
-            EXPECT_EQ(out, phone_string{});
-            ASSERT_EQ(lex_lookup(lex, word, 0, out), 0);
-            EXPECT_EQ(lex_next_pronunciation(lex, out), 1);
-            EXPECT_EQ(lex_lookup(lex, "END", 1, out), 0);
-            EXPECT_EQ(out, phone_string{3});
-            EXPECT_FALSE(lex_scripts_intact(lex, {"end", word}));
-            EXPECT_TRUE(lex_scripts_intact(lex, {"end", "three"}));
-        }
+        ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+        phone_string out{9};
+        EXPECT_EQ(lex_lookup(lex, word, 1, out), 1);
+        EXPECT_EQ(out, phone_string{});
+        ASSERT_EQ(lex_lookup(lex, word, 0, out), 0);
+        EXPECT_EQ(lex_next_pronunciation(lex, out), 1);
+        EXPECT_EQ(lex_lookup(lex, "END", 1, out), 0);
+        EXPECT_EQ(out, phone_string{3});
+        EXPECT_FALSE(lex_scripts_intact(lex, {"end", word}));
+        // FOUR would lie between END and ONE: ONE's anchor tells it is not
+        // there, and no search goes near TWO.
+        EXPECT_TRUE(lex_scripts_intact(lex, {"end", "four"}));
         const std::string named = word == "ONE" ? example_grammar : with_two;
         const std::string unnamed = word == "ONE" ? with_two : without_two;
         run r = compile("lex-named", kit, named);
         EXPECT_EQ(r.result.out, files_missing);
         EXPECT_EQ(r.result.status, 1);
         EXPECT_TRUE(std::filesystem::is_empty(r.out_dir));
+        EXPECT_EQ(lex_scripts_intact(lex, {"end", "_sil"}), !d.framing);
         run other = compile("lex-unnamed", kit, unnamed);
-        EXPECT_EQ(other.result.out, word.empty() ? files_missing : success);
-        EXPECT_EQ(other.result.status, word.empty() ? 1 : 0);
+        EXPECT_EQ(other.result.out, d.framing ? files_missing : success);
+        EXPECT_EQ(other.result.status, d.framing ? 1 : 0);
     }
+}
+
+// A lexicon of several segments: six groups of words with first letters of
+// their own (B, D, F, H, J, L), each sharing its first two letters within
+// the group, and the one-letter word C with three entries between B and D.
+// Every group's first entry shares nothing with the one before, so it begins
+// a segment, and so does each entry of C (a share of one letter is never
+// written). Every pronunciation begins "o t t o", so every script after the
+// first keeps bytes of the one before: one keep chain through all segments.
+constexpr int segment_groups = 6, segment_group_words = 70;
+std::string segment_word(int g, int i) {
+    return std::string(1, char('B' + 2 * g)) + "Q" + char('A' + i / 26) + char('A' + i % 26);
+}
+phone_string segment_pronunciation(int g, int i) {
+    phone_string phones{0, 1, 1, 0};
+    for (int j = 0; j <= (g + i) % 3; ++j) phones.push_back(static_cast<std::uint8_t>((g * 5 + i * 3 + j) % 4));
+    return phones;
+}
+const std::vector<phone_string> one_letter_pronunciations = {{0, 1, 1, 0, 2}, {0, 1, 1, 0, 3}, {0, 1, 1, 0, 2, 2}};
+// Entry number of word i of group g in file order.
+std::size_t segment_entry(int g, int i) { return g * segment_group_words + (g > 0 ? 3 : 0) + i; }
+
+std::string segment_kit(const std::string& name) {
+    std::string dict, words;
+    const char* const phone_names[] = {"o", "t", "u", "e"};
+    const auto line = [&](const std::string& word, const phone_string& phones) {
+        dict += word;
+        for (std::uint8_t p : phones) dict += std::string(" ") + phone_names[p];
+        dict += '\n';
+    };
+    for (int g = 0; g < segment_groups; ++g)
+        for (int i = 0; i < segment_group_words; ++i) {
+            line(segment_word(g, i), segment_pronunciation(g, i));
+            words += segment_word(g, i) + "\n";
+        }
+    for (const phone_string& phones : one_letter_pronunciations) line("C", phones);
+    sources s = example_sources();
+    s["words.txt"] = words + "C\n";
+    s["lexicon.dict"] = dict;
+    s["model.cfg"] = model_cfg(exact_tables());
+    return build_language_kit(name, s);
+}
+
+// Where the entries of an LNG-12.bin start, and where their script heads are.
+struct entry_layout {
+    std::vector<std::size_t> starts, heads;
+};
+entry_layout layout_of(const std::string& file) {
+    entry_layout l;
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(file[i]); };
+    for (std::size_t i = 4; i + 1 < file.size(); ++i)
+        if (byte(i) == 0xFF) {
+            l.starts.push_back(i + 1);
+            std::size_t h = i + 1 + (byte(i + 1) >= 0x81 && byte(i + 1) <= 0xFE ? 1 : 0);
+            while (h < file.size() && byte(h) < 0x80) ++h;
+            l.heads.push_back(h);
+        }
+    return l;
+}
+
+// Every word and pronunciation is found as written, looked up first thing
+// after a load (its scripts resolved through every segment before it) and
+// after the look-ups of the words after it; the three entries of C, each an
+// anchor, count and follow one another; the words between are not found.
+TEST(Lexicon, LookupsAcrossSegmentsAndKeepChains) {
+    const std::string kit = segment_kit("lex-segments");
+    const std::string file = read_file(kit + "LNG-12.bin");
+    const entry_layout l = layout_of(file);
+    ASSERT_EQ(l.starts.size(), std::size_t{segment_groups * segment_group_words + 3});
+    std::size_t anchors = 0, kept = 0;
+    for (std::size_t e = 0; e < l.starts.size(); ++e) {
+        const auto first = static_cast<std::uint8_t>(file[l.starts[e]]);
+        anchors += first < 0x81;
+        kept += static_cast<std::uint8_t>(file[l.heads[e] + 1]) < 0x40;
+    }
+    EXPECT_EQ(anchors, std::size_t{segment_groups + 3});
+    EXPECT_EQ(kept, l.starts.size() - 1);   // all but the first keep bytes
+
+    const auto check_word = [&](pron_lexicon& lex, const std::string& word, const std::vector<phone_string>& all) {
+        SCOPED_TRACE(word);
+        int count = -1;
+        EXPECT_EQ(lex_count_pronunciations(lex, word, count), 0);
+        EXPECT_EQ(count, static_cast<int>(all.size()));
+        phone_string out;
+        for (std::size_t k = all.size(); k >= 1; --k) {
+            EXPECT_EQ(lex_lookup(lex, word, static_cast<int>(k), out), 0);
+            EXPECT_EQ(out, all[k - 1]);
+        }
+        EXPECT_EQ(lex_lookup(lex, word, static_cast<int>(all.size()) + 1, out), 4);
+        ASSERT_EQ(lex_lookup(lex, word, 0, out), 0);
+        for (const phone_string& phones : all) {
+            EXPECT_EQ(lex_next_pronunciation(lex, out), 0);
+            EXPECT_EQ(out, phones);
+        }
+        EXPECT_EQ(lex_next_pronunciation(lex, out), 4);
+        for (const std::string& missing : {word + "A", word.substr(0, word.size() - 1), word + "Z"}) {
+            EXPECT_EQ(lex_count_pronunciations(lex, missing, count), 0);
+            EXPECT_EQ(count, 0) << missing;
+        }
+    };
+    pron_lexicon warm;
+    ASSERT_EQ(lex_load(warm, kit, "", "", 2), 0);
+    check_word(warm, "C", one_letter_pronunciations);
+    for (int g = segment_groups - 1; g >= 0; --g)
+        for (int i = segment_group_words - 1; i >= 0; --i) {
+            const std::vector<phone_string> all{segment_pronunciation(g, i)};
+            pron_lexicon cold;
+            ASSERT_EQ(lex_load(cold, kit, "", "", 2), 0);
+            check_word(cold, segment_word(g, i), all);
+            check_word(warm, segment_word(g, i), all);
+        }
+    pron_lexicon cold;
+    ASSERT_EQ(lex_load(cold, kit, "", "", 2), 0);
+    check_word(cold, "C", one_letter_pronunciations);
+}
+
+// Broken framing fails the look-ups that need its segment: those of the
+// words in it, and those whose keep chain runs through it. A grammar naming
+// such a word ends as a damaged lexicon does ("Files missing"); damage in a
+// segment after the word's, which its look-ups never need, leaves the run
+// alone. The grammar names HQBE (group 3, the H words); its scripts keep
+// bytes through every segment before it.
+TEST(Lexicon, DamageMattersOnlyToTheSegmentsALookUpNeeds) {
+    const std::string kit = segment_kit("lex-segment-damage");
+    const std::string original = read_file(kit + "LNG-12.bin");
+    const entry_layout l = layout_of(original);
+    const std::string word = segment_word(3, 30);
+    const std::string grammar = "start( _Entry ).\n_Entry ---> " + word + " .\n";
+
+    enum where { own_segment, chain_segment, later_segment };
+    const auto entry_of = [&](where w, int i) {
+        return segment_entry(w == own_segment ? 3 : w == chain_segment ? 1 : 4, i);
+    };
+    struct damage {
+        const char* name;
+        std::function<void(std::string& bytes, std::size_t entry)> apply;
+        int entry_in_group;   // 0: the group's anchor
+    };
+    const damage damages[] = {
+        {"share longer than the word before", [&](std::string& b, std::size_t e) { b[l.starts[e]] = '\x81'; }, 50},
+        {"zero byte in the word", [&](std::string& b, std::size_t e) { b[l.starts[e] + 1] = '\0'; }, 50},
+        {"script past the entry", [&](std::string& b, std::size_t e) { b[l.heads[e]] = '\xFE'; }, 50},
+        {"keep count past the script before", [&](std::string& b, std::size_t e) { b[l.heads[e] + 1] = '\x3F'; }, 50},
+        {"anchor's keep count past the script before",
+         [&](std::string& b, std::size_t e) { b[l.heads[e] + 1] = '\x3F'; }, 0},
+    };
+    for (const damage& d : damages) {
+        for (where w : {own_segment, chain_segment, later_segment}) {
+            SCOPED_TRACE(std::string(d.name) + (w == own_segment     ? ", the word's segment"
+                                                : w == chain_segment ? ", a segment of its keep chain"
+                                                                     : ", a later segment"));
+            const std::size_t e = entry_of(w, d.entry_in_group);
+            std::string bytes = original;
+            d.apply(bytes, e);
+            write_file(kit + "LNG-12.bin", bytes);
+            const bool fails = w != later_segment;
+            pron_lexicon lex;
+            ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+            EXPECT_EQ(lex_scripts_intact(lex, {word}), !fails);
+            phone_string out;
+            EXPECT_EQ(lex_lookup(lex, word, 1, out), fails ? 1 : 0);
+            if (!fails) {
+                EXPECT_EQ(out, segment_pronunciation(3, 30));
+            }
+            run r = compile("lex-segment-damage", kit, grammar);
+            EXPECT_EQ(r.result.out, fails ? files_missing : success);
+            EXPECT_EQ(r.result.status, fails ? 1 : 0);
+        }
+    }
+    write_file(kit + "LNG-12.bin", original);
 }
 
 // Every phone the lexicon or the rules give must be named by LNG-13.bin;
