@@ -15,13 +15,27 @@ using namespace netcomp;
 
 using namespace kit_runs;
 
+// The sources of a kit of the two phones a (code 0) and b (code 1) with the
+// given lexicon lines.
+sources two_phone_sources(const std::string& dict) {
+    sources s = example_sources();
+    s["lexicon.dict"] = dict;
+    s["phones.txt"] = "a b\n";
+    s["model.cfg"] = "sets = 2\n";
+    return s;
+}
+
+// One lexicon line: the word and its phones as a and b.
+void add_dict_line(std::string& dict, const std::string& word, const phone_string& phones) {
+    dict += word;
+    for (std::uint8_t p : phones) dict += p ? " b" : " a";
+    dict += '\n';
+}
+
 // Phones a 0, b 1. ABCE has three pronunciations; ABCD/ABCE and ONE/ONES
 // share their beginnings (share bytes).
 std::string plain_kit(const std::string& name, const std::string& letters = "") {
-    sources s = example_sources();
-    s["lexicon.dict"] = "ABCD a\nABCE b\nABCE a b\nABCE b a\nONE a\nONES b\n";
-    s["phones.txt"] = "a b\n";
-    s["model.cfg"] = "sets = 2\n";
+    sources s = two_phone_sources("ABCD a\nABCE b\nABCE a b\nABCE b a\nONE a\nONES b\n");
     if (!letters.empty()) s["letters.txt"] = letters;
     return build_language_kit(name, s);
 }
@@ -112,16 +126,8 @@ constexpr int checkpoint_words = 150;
 sources checkpoint_sources() {
     std::string dict;
     for (int k = checkpoint_words - 1; k >= 0; --k)   // the builder sorts the words
-        for (int j = 0; j <= k % 3; ++j) {
-            dict += checkpoint_word(k);
-            for (std::uint8_t p : checkpoint_pronunciation(k, j)) dict += p ? " b" : " a";
-            dict += '\n';
-        }
-    sources s = example_sources();
-    s["lexicon.dict"] = dict;
-    s["phones.txt"] = "a b\n";
-    s["model.cfg"] = "sets = 2\n";
-    return s;
+        for (int j = 0; j <= k % 3; ++j) add_dict_line(dict, checkpoint_word(k), checkpoint_pronunciation(k, j));
+    return two_phone_sources(dict);
 }
 
 // Only every 64th entry is kept decoded: every word and pronunciation of the
@@ -186,16 +192,8 @@ TEST(Lexicon, LookupsOfLongWordsAndScripts) {
     constexpr int words = 500;
     std::string dict;
     for (int k = 0; k < words; ++k)
-        for (int j = 0; j <= k % 2; ++j) {
-            dict += long_word(k);
-            for (std::uint8_t p : long_pronunciation(k, j)) dict += p ? " b" : " a";
-            dict += '\n';
-        }
-    sources s = example_sources();
-    s["lexicon.dict"] = dict;
-    s["phones.txt"] = "a b\n";
-    s["model.cfg"] = "sets = 2\n";
-    std::string kit = build_language_kit("lex-long", s);
+        for (int j = 0; j <= k % 2; ++j) add_dict_line(dict, long_word(k), long_pronunciation(k, j));
+    std::string kit = build_language_kit("lex-long", two_phone_sources(dict));
     pron_lexicon lex;
     ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
     for (int k = 0; k < words; ++k) {
@@ -277,11 +275,8 @@ TEST(Lexicon, BrokenFramingFailsTheLookUpsOfItsSegment) {
 }
 
 TEST(Lexicon, WideLettersAreStoredAsCodes) {
-    sources s = example_sources();
+    sources s = two_phone_sources("\xC4X a\nAB b\nXA a b\n");
     s["letters.txt"] = "A B \xC4 X\n";
-    s["lexicon.dict"] = "\xC4X a\nAB b\nXA a b\n";
-    s["phones.txt"] = "a b\n";
-    s["model.cfg"] = "sets = 2\n";
     std::string kit = build_language_kit("lex-wide", s);
     pron_lexicon lex;
     ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
