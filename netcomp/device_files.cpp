@@ -154,8 +154,8 @@ struct model_writer {
         if (!models.put(matrix_offset->second)) return false;
         for (long long state : state_list) {
             if (state < 0 || state >= static_cast<long long>(model.state_count)) return false;
-            const auto [written, new_state] =
-                state_map.try_emplace(static_cast<std::uint64_t>(state), static_cast<std::int64_t>(written_state_offsets.size()));
+            const auto [written, new_state] = state_map.try_emplace(
+                static_cast<std::uint64_t>(state), static_cast<std::int64_t>(written_state_offsets.size()));
             if (new_state) {
                 written_state_offsets.push_back(next_state_offset);
                 const std::size_t before = states.words();
@@ -327,7 +327,8 @@ std::vector<std::string> word_list_lines(const std::string& text) {
 
 bool write_whole_file(const std::string& path, const char* mode, const void* data, std::size_t size,
                       std::error_code& reason) {
-    reason = platform::write_file_in_place(path, data, size, std::string_view(mode).find('b') == std::string_view::npos);
+    const bool text = std::string_view(mode).find('b') == std::string_view::npos;
+    reason = platform::write_file_in_place(path, data, size, text);
     if (!reason) return true;
     // Half a file is worse than none: the device would read it as whole.
     std::remove(path.c_str());
