@@ -2,7 +2,6 @@
 #include "netcomp/device_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
