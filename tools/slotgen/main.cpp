@@ -5,6 +5,7 @@
 //
 // The grammar file's bytes become the grammar text; the whole argument vector
 // goes to the network compiler, which ignores its entry 1.
+#include <cstddef>
 #include <iostream>
 #include <new>
 #include <string>
@@ -45,6 +46,14 @@ const char* const help_text =
     "What quorvelcompiler runs, here on the sample kit of a build:\n"
     "  slotgen grammar.txt SD build/sample-kit/ \"\" 1 0 1 1 0 0 2\n";
 
+// The heap a compile touches, guessed low: about 190 pages for a few dozen
+// commands on a kit of hundreds of thousands of words (the lexicon's decoded
+// blocks, the model subset), growing by about 11 bytes per byte of grammar
+// (3.6 MiB for the 350 KB of 10,000 commands).
+std::size_t working_memory_guess(std::size_t grammar_bytes) {
+    return (640u << 10) + 8 * grammar_bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +81,7 @@ int main(int argc, char** argv) {
         std::string grammar_text;
         switch (platform::read_regular_file(argv[1], formats::text_limits::grammar_text_bytes, grammar_text)) {
         case platform::read_status::ok:
+            platform::populate_heap(working_memory_guess(grammar_text.size()));
             return netcomp::slotgen_main(argc, argv, grammar_text);
         case platform::read_status::too_large:
             std::cerr << "File : \"" << argv[1] << " \" too large: more than "
