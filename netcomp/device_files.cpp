@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "formats/byte_order.h"
 #include "formats/card_files.h"
@@ -64,21 +64,91 @@ bool put_block(word_file& f, long long triphone, const std::int32_t* successors,
 // ---------------------------------------------------------------------------
 // Models
 
+// What a model's state or matrix is in the written files, for the few
+// hundred a run takes of the model's thousands: one array with open
+// addressing, no allocation per entry. Written numbers are 16-bit (they are
+// model file words), so a value fits 32 bits with room for "none".
+class written_numbers {
+public:
+    static constexpr std::uint32_t none = 0xFFFFFFFF;
+
+    // The number of `key`; a new key gets `next` (added tells which).
+    std::uint32_t find_or_add(std::uint32_t key, std::uint32_t next, bool& added) {
+        // At most half full: probes stay short.
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        slot& s = slots_[slot_of(key)];
+        added = s.value == none;
+        if (added) {
+            s = {key, next};
+            ++used_;
+        }
+        return s.value;
+    }
+
+private:
+    struct slot {
+        std::uint32_t key = 0;
+        std::uint32_t value = none;
+    };
+
+    std::size_t slot_of(std::uint32_t key) const {
+        // Fibonacci hashing; the size is a power of two.
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = (std::uint64_t{key} * 0x9E3779B97F4A7C15ull >> 40) & mask;
+        while (slots_[at].value != none && slots_[at].key != key) at = (at + 1) & mask;
+        return at;
+    }
+
+    void grow() {
+        std::vector<slot> old(std::max<std::size_t>(256, 2 * slots_.size()));
+        old.swap(slots_);
+        for (const slot& s : old)
+            if (s.value != none) slots_[slot_of(s.key)] = s;
+    }
+
+    std::vector<slot> slots_;
+    std::size_t used_ = 0;
+};
+
 struct model_writer {
     compiler_context& context;
     const model_data& model;
     std::string output_dir;
     word_file models, means, variances, matrices, state_offsets, states, gconsts;
-    // Old index -> written index of the means, variances, states and
-    // matrices taken so far: a run takes hundreds of the model's many
-    // thousands, so these are maps, not tables the size of the model.
-    std::unordered_map<std::uint64_t, std::int64_t> mean_map, variance_map, state_map, matrix_map;
+    // Old index -> written index + 1 (0: not written yet) of the means and
+    // variances taken so far; their indices are 16-bit in the model's states,
+    // so a table as long as the model's list stays small.
+    std::vector<std::uint16_t> written_means, written_variances;
+    written_numbers state_map, matrix_map;
+    state_record record;   // the state being written, its room reused
     std::vector<long long> written_state_offsets;
     long long means_written = 0, variances_written = 0;
     long long next_state_offset = 0, next_matrix_offset = 0;
     long long model_offset = 0;
 
-    model_writer(compiler_context& c, const std::string& dir) : context(c), model(c.model), output_dir(dir) {}
+    model_writer(compiler_context& c, const std::string& dir)
+        : context(c),
+          model(c.model),
+          output_dir(dir),
+          written_means(std::min<std::size_t>(model.mean_count, 0x10000), 0),
+          written_variances(std::min<std::size_t>(model.variance_count, 0x10000), 0) {}
+
+    // The written index of entry `index` of the model's means or variances
+    // (`written` counts those written so far); `added` tells whether it is
+    // new and must be written now. False when more than a 16-bit file's
+    // count would be written: the count word could not say so, and the run
+    // fails there instead of at the count.
+    static bool written_index(std::vector<std::uint16_t>& table, std::uint16_t index, long long& written,
+                              long long& number, bool& added) {
+        std::uint16_t& entry = table[index];
+        added = entry == 0;
+        if (added) {
+            if (written >= 0xFFFF) return false;
+            entry = static_cast<std::uint16_t>(++written);
+        }
+        number = entry - 1;
+        return true;
+    }
 
     bool put_vector(word_file& f, const model_table<std::int16_t>& v16, const model_table<std::uint8_t>& v8,
                     bool eight_bit, std::uint64_t index, bool add_offset) {
@@ -111,7 +181,6 @@ struct model_writer {
     }
 
     bool write_state(std::uint32_t old_state) {
-        state_record record;
         if (!get_state(model, old_state, record)) return false;
         if (!states.put(record.mixtures)) return false;
         const bool means_8bit = model.header[mf::means_8bit] != 0;
@@ -121,28 +190,32 @@ struct model_writer {
             if (mix.mean >= model.mean_count || mix.variance >= model.variance_count ||
                 mix.variance >= model.gconsts.size())
                 return false;
-            const auto [mean, new_mean] = mean_map.try_emplace(mix.mean, means_written);
-            if (new_mean) {
-                ++means_written;
-                if (!put_vector(means, model.means16, model.means8, means_8bit, mix.mean, offset)) return false;
-            }
-            const auto [variance, new_variance] = variance_map.try_emplace(mix.variance, variances_written);
+            long long mean, variance;
+            bool new_mean, new_variance;
+            if (!written_index(written_means, mix.mean, means_written, mean, new_mean)) return false;
+            if (new_mean && !put_vector(means, model.means16, model.means8, means_8bit, mix.mean, offset))
+                return false;
+            if (!written_index(written_variances, mix.variance, variances_written, variance, new_variance))
+                return false;
             if (new_variance) {
-                ++variances_written;
                 if (!put_vector(variances, model.variances16, model.variances8, variances_8bit, mix.variance,
                                 false))
                     return false;
                 if (!gconsts.put(model.gconsts[mix.variance])) return false;
             }
-            if (!states.put(mix.weight) || !states.put(mean->second) || !states.put(variance->second))
-                return false;
+            if (!states.put(mix.weight) || !states.put(mean) || !states.put(variance)) return false;
         }
         return true;
     }
 
     bool write_model(int n, std::uint32_t matrix, const std::vector<long long>& state_list) {
         if (n < 1 || matrix_size(model, matrix) != n) return false;
-        const auto [matrix_offset, new_matrix] = matrix_map.try_emplace(matrix, next_matrix_offset);
+        // Past 16 bits the matrices' count word cannot be written: the run
+        // fails there, so it ends here.
+        if (next_matrix_offset > 0xFFFF) return false;
+        bool new_matrix;
+        const std::uint32_t matrix_offset =
+            matrix_map.find_or_add(matrix, static_cast<std::uint32_t>(next_matrix_offset), new_matrix);
         if (new_matrix) {
             const std::size_t offset = model.matrix_offsets[matrix];
             if (!matrices.put(n)) return false;
@@ -150,18 +223,22 @@ struct model_writer {
                 if (!matrices.put(model.matrices[offset + static_cast<std::size_t>(i)])) return false;
             next_matrix_offset += static_cast<long long>(n) * n;
         }
-        if (!models.put(matrix_offset->second)) return false;
+        if (!models.put(matrix_offset)) return false;
         for (long long state : state_list) {
             if (state < 0 || state >= static_cast<long long>(model.state_count)) return false;
-            const auto [written, new_state] = state_map.try_emplace(
-                static_cast<std::uint64_t>(state), static_cast<std::int64_t>(written_state_offsets.size()));
+            // Likewise the count word of the state offsets.
+            const auto next = static_cast<long long>(written_state_offsets.size());
+            if (next > 0xFFFF) return false;
+            bool new_state;
+            const std::uint32_t written = state_map.find_or_add(static_cast<std::uint32_t>(state),
+                                                                static_cast<std::uint32_t>(next), new_state);
             if (new_state) {
                 written_state_offsets.push_back(next_state_offset);
                 const std::size_t before = states.words();
                 if (!write_state(static_cast<std::uint32_t>(state))) return false;
                 next_state_offset += static_cast<long long>(states.words() - before);
             }
-            if (!models.put(written->second)) return false;
+            if (!models.put(written)) return false;
         }
         model_offset += n;
         return true;
