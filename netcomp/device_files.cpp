@@ -121,6 +121,7 @@ struct model_writer {
     std::vector<std::uint16_t> written_means, written_variances;
     written_numbers state_map, matrix_map;
     state_record record;   // the state being written, its room reused
+    std::vector<std::int16_t> components;   // the mean or variance being written, likewise
     std::vector<long long> written_state_offsets;
     long long means_written = 0, variances_written = 0;
     long long next_state_offset = 0, next_matrix_offset = 0;
@@ -169,13 +170,19 @@ struct model_writer {
         // The fixed mean offset has eleven values.
         if (add_offset && (h < 0 || h > static_cast<std::int64_t>(mf::fixed_mean_offset.size()) || h > d))
             return false;
-        // Components are 16-bit and the offset sums clamped, so every value
-        // fits its word.
-        std::uint8_t* out = f.extend(static_cast<std::size_t>(d));
-        for (std::int64_t j = 0; j < d; ++j, out += 2) {
-            long long value = v16[base + j];
-            if (add_offset && j < h) value = std::clamp<long long>(value + mf::fixed_mean_offset[j], -32768, 32767);
+        // The vector taken in one piece (a feature vector is some dozen
+        // components); components are 16-bit and the offset sums clamped,
+        // so every value fits its word.
+        components.resize(static_cast<std::size_t>(d));
+        v16.copy(base, components.size(), components.data());
+        const std::int64_t offsets = add_offset ? h : 0;
+        for (std::size_t j = 0; j < static_cast<std::size_t>(offsets); ++j)
+            components[j] =
+                static_cast<std::int16_t>(std::clamp<int>(components[j] + mf::fixed_mean_offset[j], -32768, 32767));
+        std::uint8_t* out = f.extend(components.size());
+        for (const std::int16_t value : components) {
             f.store(out, value);
+            out += 2;
         }
         return true;
     }

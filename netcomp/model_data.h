@@ -5,6 +5,7 @@
 // question offsets) is checked against the table's size before use.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -47,6 +48,19 @@ public:
             for (std::size_t k = 0; k < sizeof(T) / 2; ++k) std::swap(b[k], b[sizeof(T) - 1 - k]);
         }
         return value;
+    }
+    // Words [first, first + count) into out, for copying a vector at a time:
+    // the words of a mapped file are read where they lie (little-endian).
+    void copy(std::size_t first, std::size_t count, T* out) const {
+        if (!file_) {
+            std::copy_n(own_.begin() + static_cast<std::ptrdiff_t>(first), count, out);
+            return;
+        }
+        if constexpr (std::endian::native == std::endian::little || sizeof(T) == 1) {
+            if (count > 0) std::memcpy(out, bytes_ + first * sizeof(T), count * sizeof(T));
+        } else {
+            for (std::size_t i = 0; i < count; ++i) out[i] = (*this)[first + i];
+        }
     }
     friend bool operator==(const model_table& table, const std::vector<T>& words) {
         if (table.size() != words.size()) return false;
