@@ -204,9 +204,8 @@ public:
         const std::uint64_t* const by_first = filter_.lengths.data();
         const std::uint64_t* const by_last = filter_.lengths_by_last.data();
         std::size_t number = number_;
-        bool continued = continued_;              // the next line is part of a continued one
-        bool special = false;                     // in the blocks before this one
-        std::uint64_t from = ~std::uint64_t{0};   // bits of the block at or after the line's start
+        bool continued = continued_;   // the next line is part of a continued one
+        std::uint64_t open_special = 0;  // 1: the line the block begins in has a special byte
         char padded[64];
         for (std::size_t block = start; block < size; block += 64) {
             const char* bytes = data + block;
@@ -216,14 +215,24 @@ public:
                 bytes = padded;
             }
             const block_bits bits = scan_block(bytes);
-            for (std::uint64_t feeds = bits.line_feeds; feeds != 0; feeds &= feeds - 1) {
+            // The line feeds that end a line with a special byte, all at
+            // once: adding the special bytes (line feeds aside) to a mask
+            // of ones everywhere but at the line feeds carries each of
+            // them up to the next line feed, and no further. The carry out
+            // of the block says the same of the line still open.
+            const std::uint64_t feeds_mask = bits.line_feeds;
+            const std::uint64_t others = ~feeds_mask;
+            const std::uint64_t sum = others + (bits.special & others);
+            const std::uint64_t carried = sum + open_special;
+            const std::uint64_t special_lines = carried & feeds_mask;
+            open_special = (sum < others) | (carried < sum);
+            for (std::uint64_t feeds = feeds_mask; feeds != 0; feeds &= feeds - 1) {
                 const int at = std::countr_zero(feeds);
-                const std::uint64_t before = (std::uint64_t{1} << at) - 1;
                 const std::size_t end = block + static_cast<std::size_t>(at);
                 const char* const text = data + start;
                 const std::size_t length = end - start;
                 ++number;
-                if (!(special | continued | ((bits.special & before & from) != 0))) {
+                if (!(continued | ((special_lines >> at) & 1))) {
                     // Plain (and shorter than a chunk, so within the line
                     // limit): its own logical line unless empty or a comment.
                     const unsigned bit = static_cast<unsigned>(std::min<std::size_t>(length, 63));
@@ -237,11 +246,7 @@ public:
                     continued = continued_;
                 }
                 start = end + 1;
-                special = false;
-                from = (~std::uint64_t{0} << at) << 1;
             }
-            special = special || (bits.special & from) != 0;
-            from = ~std::uint64_t{0};
         }
         number_ = number;
         if (start < size) carry(data + start, size - start);
