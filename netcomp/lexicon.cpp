@@ -400,21 +400,40 @@ struct pron_lexicon::decoded_segments {
         std::uint8_t unknown;   // leading script bytes that come from before the segment
     };
     // The entries from a checkpoint up to the next, decoded once and kept
-    // compactly: the words and scripts one after the other in one string.
+    // compactly in one piece of the arena below: this header, an entry
+    // record per entry, then the words and scripts one after the other. A
+    // block holds at most 64 entries of at most 255 + 188 bytes, so offsets
+    // within it fit 16 bits.
     struct entry {
-        std::size_t end;              // its separator or the end of the data
-        std::uint32_t word, script;   // offsets into bytes; the script follows the word
-        std::uint16_t word_length, script_length;
+        std::uint16_t word;           // offset of the word in the block's bytes; the script follows it
+        std::uint8_t word_length, script_length;
         std::uint8_t unknown;         // leading script bytes from before the segment
     };
     // The scripts' unknown bytes are filled in once a script is asked for
     // (a search needs the words only).
     struct block {
-        std::vector<entry> entries;
-        std::string bytes;
+        std::uint16_t count = 0;      // entries
         std::uint8_t unknown = 0;     // the most of any entry: its first's
         bool resolved = false;
+
+        entry* entries() { return reinterpret_cast<entry*>(this + 1); }
+        const entry* entries() const { return reinterpret_cast<const entry*>(this + 1); }
+        char* bytes() { return reinterpret_cast<char*>(entries() + count); }
+        const char* bytes() const { return reinterpret_cast<const char*>(entries() + count); }
+        std::string_view word(std::size_t i) const {
+            return std::string_view(bytes() + entries()[i].word, entries()[i].word_length);
+        }
     };
+    static_assert(alignof(entry) <= alignof(block) && sizeof(block) % alignof(entry) == 0);
+    // Blocks are carved from chunks of this size (a larger block gets a
+    // chunk of its own): pages are touched as blocks fill them, and a block
+    // costs no allocation of its own.
+    static constexpr std::size_t chunk_bytes = 64 * 1024;
+    struct chunk_deleter {
+        void operator()(char* bytes) const { ::operator delete(bytes); }
+    };
+    std::vector<std::unique_ptr<char, chunk_deleter>> chunks;
+    std::size_t chunk_used = 0, chunk_size = 0;   // of the last chunk
     // A segment walked once: its framing checked, its entries counted. The
     // script of its first entry may keep bytes of the previous segment's
     // last script; so may every later script that keeps as many, and the
@@ -438,9 +457,11 @@ struct pron_lexicon::decoded_segments {
     // the segments' last scripts). Room is set aside once: pages of it that
     // stay empty are never touched, and nothing is copied while it grows.
     std::vector<checkpoint> checkpoints;
-    std::vector<std::unique_ptr<block>> blocks;
+    std::vector<block*> blocks;
     std::string bytes;
-    std::string scratch;   // a block's bytes while it is decoded, reused
+    // A block's entries and bytes while it is decoded, reused.
+    std::vector<entry> scratch_entries;
+    std::string scratch;
     std::vector<std::pair<std::size_t, std::size_t>> chain;   // reused by resolve_prefix
 };
 
@@ -584,8 +605,8 @@ segments_cache::block* decoded_block(const pron_lexicon& lex, std::size_t s, std
     segments_cache& cache = cache_of(lex);
     segments_cache::segment& segment = walked_segment(lex, s);
     if (segment.damaged || b >= segment.checkpoint_count) return nullptr;
-    std::unique_ptr<segments_cache::block>& kept = cache.blocks[segment.first_checkpoint + b];
-    if (kept) return kept.get();
+    segments_cache::block*& kept = cache.blocks[segment.first_checkpoint + b];
+    if (kept) return kept;
     const segments_cache::checkpoint& c = cache.checkpoints[segment.first_checkpoint + b];
 
     decoded_entry e;
@@ -600,29 +621,47 @@ segments_cache::block* decoded_block(const pron_lexicon& lex, std::size_t s, std
     e.unknown = c.unknown;
     const std::size_t last = std::min<std::size_t>(segment.count, (b + 1) * script_checkpoint_interval);
 
-    kept = std::make_unique<segments_cache::block>();
-    segments_cache::block& block = *kept;
-    // Decoded into the reused scratch, then copied once at its size: a block
-    // kept for the run never grows (and is never copied) in fresh memory.
+    // Decoded into the reused scratch, then copied once at its size into
+    // the arena: a block kept for the run never grows (and is never copied)
+    // in fresh memory.
     std::string& bytes = cache.scratch;
+    auto& entries = cache.scratch_entries;
     bytes.clear();
-    block.entries.reserve(last - e.number);
+    entries.clear();
     for (;;) {
-        const auto at = static_cast<std::uint32_t>(bytes.size());
+        // The walk kept every entry's word within 255 bytes and its script
+        // within 188 (a keep count below 64, at most 126 bytes after the
+        // head): the block's bytes stay below 64 * 443.
+        const auto at = static_cast<std::uint16_t>(bytes.size());
         bytes.append(e.word, e.word_length);
         bytes.append(reinterpret_cast<const char*>(e.script), e.script_length);
-        block.entries.push_back({e.end, at, static_cast<std::uint32_t>(at + e.word_length),
-                                 static_cast<std::uint16_t>(e.word_length), static_cast<std::uint16_t>(e.script_length),
-                                 static_cast<std::uint8_t>(e.unknown)});
+        entries.push_back({at, static_cast<std::uint8_t>(e.word_length), static_cast<std::uint8_t>(e.script_length),
+                           static_cast<std::uint8_t>(e.unknown)});
         // The walk checked the framing of every entry of the segment, so
         // the decoding does not fail; should it all the same, the block ends
         // there (and the entries after it count as damaged).
         if (e.number + 1 >= last || !decode_next(lex, e.end + 1, e)) break;
     }
-    block.bytes = bytes;
-    block.unknown = c.unknown;
-    block.resolved = c.unknown == 0;
-    return &block;
+
+    const std::size_t size = sizeof(segments_cache::block) + entries.size() * sizeof(segments_cache::entry) + bytes.size();
+    const std::size_t aligned = (size + alignof(segments_cache::block) - 1) & ~(alignof(segments_cache::block) - 1);
+    if (cache.chunks.empty() || cache.chunk_size - cache.chunk_used < aligned) {
+        const std::size_t chunk = std::max(segments_cache::chunk_bytes, aligned);
+        cache.chunks.reserve(cache.chunks.size() + 1);
+        cache.chunks.emplace_back(static_cast<char*>(::operator new(chunk)));
+        cache.chunk_size = chunk;
+        cache.chunk_used = 0;
+    }
+    char* const room = cache.chunks.back().get() + cache.chunk_used;
+    cache.chunk_used += aligned;
+    auto* block = new (room) segments_cache::block;
+    block->count = static_cast<std::uint16_t>(entries.size());
+    std::memcpy(static_cast<void*>(block->entries()), entries.data(), entries.size() * sizeof(segments_cache::entry));
+    if (!bytes.empty()) std::memcpy(block->bytes(), bytes.data(), bytes.size());
+    block->unknown = c.unknown;
+    block->resolved = c.unknown == 0;
+    kept = block;
+    return block;
 }
 
 // Fills in the script bytes of the block (of segment s) that come from
@@ -631,7 +670,11 @@ bool resolve_block(const pron_lexicon& lex, std::size_t s, segments_cache::block
     if (block.resolved) return true;
     if (!resolve_prefix(lex, s, block.unknown)) return false;
     const std::string& prefix = walked_segment(lex, s).prefix;
-    for (const auto& e : block.entries) std::memcpy(block.bytes.data() + e.script, prefix.data(), e.unknown);
+    char* const bytes = block.bytes();
+    for (std::size_t i = 0; i < block.count; ++i) {
+        const segments_cache::entry& e = block.entries()[i];
+        std::memcpy(bytes + e.word + e.word_length, prefix.data(), e.unknown);
+    }
     block.resolved = true;
     return true;
 }
@@ -657,11 +700,11 @@ outcome entry_at(const pron_lexicon& lex, position pos, entry_view& view, bool w
     const std::size_t b = pos.index / script_checkpoint_interval;
     segments_cache::block* block = decoded_block(lex, pos.segment, b);
     const std::size_t offset = pos.index - b * script_checkpoint_interval;
-    if (!block || offset >= block->entries.size()) return outcome::damaged;
+    if (!block || offset >= block->count) return outcome::damaged;
     if (with_script && !resolve_block(lex, pos.segment, *block)) return outcome::damaged;
-    const auto& e = block->entries[offset];
-    view.word = std::string_view(block->bytes.data() + e.word, e.word_length);
-    view.script = span{reinterpret_cast<const std::uint8_t*>(block->bytes.data()) + e.script, e.script_length};
+    const segments_cache::entry& e = block->entries()[offset];
+    view.word = block->word(offset);
+    view.script = span{reinterpret_cast<const std::uint8_t*>(block->bytes()) + e.word + e.word_length, e.script_length};
     return outcome::found;
 }
 
@@ -726,19 +769,17 @@ outcome first_entry(const pron_lexicon& lex, std::string_view word, position& po
     const std::size_t b = below == 0 ? 0 : below - 1;
     const segments_cache::block* block = decoded_block(lex, s, b);
     if (!block) return outcome::damaged;
-    std::size_t first = 0, last = block->entries.size();
+    std::size_t first = 0, last = block->count;
     while (first < last) {
         const std::size_t middle = first + (last - first) / 2;
-        const auto& m = block->entries[middle];
-        if (lf::compare_words(std::string_view(block->bytes.data() + m.word, m.word_length), word) < 0)
+        if (lf::compare_words(block->word(middle), word) < 0)
             first = middle + 1;
         else
             last = middle;
     }
     pos = {s, b * script_checkpoint_interval + first};
-    if (first < block->entries.size()) {
-        const auto& e = block->entries[first];
-        return lf::compare_words(std::string_view(block->bytes.data() + e.word, e.word_length), word) == 0
+    if (first < block->count) {
+        return lf::compare_words(block->word(first), word) == 0
                    ? outcome::found
                    : outcome::missing;
     }

@@ -27,10 +27,11 @@ std::uint32_t triphone_key(int centre, int left, int right) {
 
 std::int32_t register_triphone(phone_network& net, int centre, int left, int right) {
     bool added = false;
-    const std::int32_t number = net.triphone_index.insert(triphone_key(centre, left, right),
-                                                          static_cast<std::int32_t>(net.triphones.size()), added);
-    if (added) net.triphones.push_back({centre, left, right});
-    return number;
+    // Codes are bytes (phone_set.h, lexicon.h): the boundary phone's index is
+    // at most 254, the silence phone 255.
+    const triphone value{static_cast<std::uint8_t>(centre), static_cast<std::uint8_t>(left),
+                         static_cast<std::uint8_t>(right)};
+    return net.triphone_index.insert(value, net.triphones, added);
 }
 
 // Triphone of phone i of a word of n phones (contexts: the neighbours, the
@@ -46,7 +47,8 @@ void triphone_of(const compiler_context& context, const std::uint8_t* phones, in
     right = i == n - 1 ? context.phone_count : phones[i + 1];
 }
 
-// Word phone table entry and triphones of word `position`.
+// Word phone table entry of word `position`; its triphones come once every
+// word has its phones (register_word).
 void store_word(compiler_context& context, std::size_t position, const std::vector<std::uint8_t>& phones) {
     // A word without phones would silently drop out of the network, one with
     // more than 31 does not fit its 32-byte slot.
@@ -55,15 +57,21 @@ void store_word(compiler_context& context, std::size_t position, const std::vect
     slot.fill(0);
     slot[0] = static_cast<std::uint8_t>(phones.size());
     std::memcpy(slot.data() + 1, phones.data(), phones.size());
-    const int n = static_cast<int>(phones.size());
+}
+
+// The triphones of word `position` (its phones stored), from `first` on in
+// the word triphone table.
+void register_word(compiler_context& context, std::size_t position, std::size_t first) {
     phone_network& net = context.phones;
-    net.word_triphone_first[position] = static_cast<std::int32_t>(net.word_triphones.size());
+    const auto& slot = net.word_phones[position];
+    const int n = slot[0];
+    net.word_triphone_first[position] = static_cast<std::int32_t>(first);
     for (int i = 0; i < n; ++i) {
         int centre, left, right;
-        triphone_of(context, phones.data(), n, i, centre, left, right);
+        triphone_of(context, slot.data() + 1, n, i, centre, left, right);
         const std::int32_t tri = register_triphone(net, centre, left, right);
         // The silence phone is always model 0, whatever its contexts.
-        net.word_triphones.push_back(centre == silence_phone ? 0 : tri);
+        net.word_triphones[first + static_cast<std::size_t>(i)] = centre == silence_phone ? 0 : tri;
     }
 }
 
@@ -140,49 +148,56 @@ int counted_state(const compiler_context& context, const triphone& tri, int s, i
 
 }  // namespace
 
-std::size_t triphone_table::slot_of(std::uint32_t key) const {
+namespace {
+
+std::uint32_t key_of(const triphone& t) { return triphone_key(t.centre, t.left, t.right); }
+
+std::size_t home_slot(std::uint32_t key, std::size_t mask) {
     // Fibonacci hashing; the table size is a power of two.
-    const std::size_t mask = keys_.size() - 1;
-    std::size_t slot = (static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull >> 40) & mask;
-    while (keys_[slot] != 0 && keys_[slot] != key + 1) slot = (slot + 1) & mask;
+    return (static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+}
+
+}  // namespace
+
+std::size_t triphone_table::slot_of(std::uint32_t key, const std::vector<triphone>& triphones) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = home_slot(key, mask);
+    while (slots_[slot] != 0 && key_of(triphones[slots_[slot] - 1]) != key) slot = (slot + 1) & mask;
     return slot;
 }
 
-std::int32_t triphone_table::find(std::uint32_t key) const {
-    if (keys_.empty()) return -1;
-    const std::size_t slot = slot_of(key);
-    return keys_[slot] == 0 ? -1 : numbers_[slot];
+std::int32_t triphone_table::find(std::uint32_t key, const std::vector<triphone>& triphones) const {
+    if (slots_.empty()) return -1;
+    const std::size_t slot = slot_of(key, triphones);
+    return static_cast<std::int32_t>(slots_[slot]) - 1;
 }
 
-std::int32_t triphone_table::insert(std::uint32_t key, std::int32_t number, bool& added) {
+std::int32_t triphone_table::insert(const triphone& value, std::vector<triphone>& triphones, bool& added) {
     // At most half full: probes stay short.
-    if (2 * (used_ + 1) > keys_.size()) grow();
-    const std::size_t slot = slot_of(key);
-    added = keys_[slot] == 0;
+    if (2 * (triphones.size() + 1) > slots_.size()) grow(triphones);
+    const std::size_t slot = slot_of(key_of(value), triphones);
+    added = slots_[slot] == 0;
     if (added) {
-        keys_[slot] = key + 1;
-        numbers_[slot] = number;
-        ++used_;
+        triphones.push_back(value);
+        slots_[slot] = static_cast<std::uint32_t>(triphones.size());
     }
-    return numbers_[slot];
+    return static_cast<std::int32_t>(slots_[slot]) - 1;
 }
 
-void triphone_table::grow() {
-    std::vector<std::uint32_t> old_keys(std::max<std::size_t>(1024, 2 * keys_.size()), 0);
-    std::vector<std::int32_t> old_numbers(old_keys.size(), 0);
-    old_keys.swap(keys_);
-    old_numbers.swap(numbers_);
-    for (std::size_t i = 0; i < old_keys.size(); ++i) {
-        if (old_keys[i] == 0) continue;
-        const std::size_t slot = slot_of(old_keys[i] - 1);
-        keys_[slot] = old_keys[i];
-        numbers_[slot] = old_numbers[i];
+void triphone_table::grow(const std::vector<triphone>& triphones) {
+    slots_.assign(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+    const std::size_t mask = slots_.size() - 1;
+    // Every key is different: each goes to the first free slot from its home.
+    for (std::size_t n = 0; n < triphones.size(); ++n) {
+        std::size_t slot = home_slot(key_of(triphones[n]), mask);
+        while (slots_[slot] != 0) slot = (slot + 1) & mask;
+        slots_[slot] = static_cast<std::uint32_t>(n + 1);
     }
 }
 
 int find_triphone(const phone_network& network, int centre, int left, int right) {
     if ((centre | left | right) & ~0xFF) return -1;
-    return network.triphone_index.find(triphone_key(centre, left, right));
+    return network.triphone_index.find(triphone_key(centre, left, right), network.triphones);
 }
 
 int expand_variants(compiler_context& context) {
@@ -258,7 +273,13 @@ void create_hmm(compiler_context& context) {
         net.word_phones.assign(g.words.size(), {});
         net.word_triphone_first.assign(g.words.size(), 0);
         net.word_triphones.clear();
-        register_triphone(net, silence_phone, silence_phone, silence_phone);
+        // First every word's phones, in the order the triphones are numbered
+        // (a base word, then its variants); then the triphones, into tables
+        // sized once: a table that doubles as it fills leaves its old copies
+        // behind as fresh pages used once.
+        std::vector<std::int32_t> order;   // positions; -1 - position for a silence word
+        order.reserve(g.words.size());
+        std::size_t phone_total = 0;
         const std::size_t base = static_cast<std::size_t>(context.base_word_count);
         std::size_t next_variant = base;
         std::vector<std::uint8_t> phones;
@@ -267,12 +288,14 @@ void create_hmm(compiler_context& context) {
             if (is_silence_word(word)) {
                 net.word_phones[j][0] = 1;
                 net.word_phones[j][1] = silence_phone;
-                net.word_triphone_first[j] = static_cast<std::int32_t>(net.word_triphones.size());
-                net.word_triphones.push_back(0);
+                order.push_back(-1 - static_cast<std::int32_t>(j));
+                ++phone_total;
                 continue;
             }
             require(fetch_base_pronunciation(context, word.c_str(), phones) == 0, lookup_failed);
             store_word(context, j, phones);
+            order.push_back(static_cast<std::int32_t>(j));
+            phone_total += phones.size();
             while (next_variant < g.words.size()) {
                 int result = fetch_variant_pronunciation(context, word.c_str(), g.words[next_variant].c_str(), phones);
                 if (result == 6) break;
@@ -280,8 +303,28 @@ void create_hmm(compiler_context& context) {
                 // that cannot be fetched must not become a word without phones.
                 require(result == 0, lookup_failed);
                 store_word(context, next_variant, phones);
+                order.push_back(static_cast<std::int32_t>(next_variant));
+                phone_total += phones.size();
                 ++next_variant;
             }
+        }
+
+        // At most one triphone per phone, and the silence model; room that
+        // is not used is never touched.
+        net.word_triphones.assign(phone_total, 0);
+        net.triphones.reserve(phone_total + 1);
+        register_triphone(net, silence_phone, silence_phone, silence_phone);
+        std::size_t first = 0;
+        for (const std::int32_t entry : order) {
+            if (entry < 0) {
+                // The silence word: model 0, its one phone stored above.
+                net.word_triphone_first[static_cast<std::size_t>(-1 - entry)] = static_cast<std::int32_t>(first);
+                ++first;
+                continue;
+            }
+            const auto position = static_cast<std::size_t>(entry);
+            register_word(context, position, first);
+            first += net.word_phones[position][0];
         }
     } catch (const std::bad_alloc&) {
         throw text_exception{"Memory Allocation Error"};

@@ -17,10 +17,12 @@ inline constexpr int silence_phone = 255;
 inline constexpr std::int32_t inside_word = 0xFFFE;   // word field of an entry that does not end a word
 inline constexpr int max_word_phones = 31;            // word phone table slot: count byte + 31 codes
 
+// Three phone codes: a byte each (the lexicon's codes, the boundary phone
+// and 255 all fit), three bytes a triphone in a list of thousands.
 struct triphone {
-    std::int32_t centre;
-    std::int32_t left;
-    std::int32_t right;
+    std::uint8_t centre;
+    std::uint8_t left;
+    std::uint8_t right;
 };
 
 // A network entry is one phone of one word occurrence. The entries of an
@@ -41,23 +43,24 @@ struct entry_list {
     std::size_t count = 0;
 };
 
-// Triphone numbers by 24-bit key (centre, left, right): open addressing in
-// two flat arrays, a few kilobytes where a node-based map would allocate once
-// per triphone.
+// Triphone numbers by 24-bit key (centre, left, right): open addressing over
+// one flat array of numbers, the keys being the triphones themselves (a
+// triphone's number is its index in the list). Four bytes a slot, a few
+// kilobytes where a node-based map would allocate once per triphone.
 class triphone_table {
 public:
-    // Number of `key`, or -1.
-    std::int32_t find(std::uint32_t key) const;
-    // Number of `key`; a key not yet present gets `number`. `added` tells which.
-    std::int32_t insert(std::uint32_t key, std::int32_t number, bool& added);
+    // Number of `key` in `triphones` (the list the table was filled with), or -1.
+    std::int32_t find(std::uint32_t key, const std::vector<triphone>& triphones) const;
+    // Number of the triphone's key (centre, left, right); a key not yet
+    // present is appended to `triphones` as this triphone. `added` tells
+    // which.
+    std::int32_t insert(const triphone& value, std::vector<triphone>& triphones, bool& added);
 
 private:
-    std::size_t slot_of(std::uint32_t key) const;
-    void grow();
+    std::size_t slot_of(std::uint32_t key, const std::vector<triphone>& triphones) const;
+    void grow(const std::vector<triphone>& triphones);
 
-    std::vector<std::uint32_t> keys_;     // key + 1; 0 = free
-    std::vector<std::int32_t> numbers_;
-    std::size_t used_ = 0;
+    std::vector<std::uint32_t> slots_;   // number + 1; 0 = free
 };
 
 struct phone_network {
