@@ -11,7 +11,8 @@ int compile_grammar(compiler_context& context, const std::string& text, int vari
     try {
         context.grammar.reset();
         context.phones.clear();
-        context.grammar.text = text;
+        // The caller's text outlives the step: read where it is.
+        context.grammar.lent = text;
     } catch (const std::bad_alloc&) {
         return 3;
     }
@@ -46,7 +47,7 @@ int compile_grammar(compiler_context& context, const std::string& text, int vari
     }
 
     try {
-        context.phones.word_phones.assign(context.grammar.words.size(), {});
+        context.phones.word_phone_counts.assign(context.grammar.words.size(), 0);
     } catch (const std::bad_alloc&) {
         return 1;
     }
@@ -58,6 +59,10 @@ int compile_grammar(compiler_context& context, const std::string& text, int vari
     } catch (const std::bad_alloc&) {
         context.error_flag = 1;
     }
+
+    // Every pronunciation is in the word phone table now: the lexicon's
+    // decoded entries go before the network entries come.
+    if (context.lexicon) lex_release_decoded(*context.lexicon);
 
     if (context.error_flag == 0) {
         for (sentence_node& node : context.grammar.sentence_nodes) node.visit_mark = 0;

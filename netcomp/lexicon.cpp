@@ -463,6 +463,14 @@ struct pron_lexicon::decoded_segments {
     std::vector<entry> scratch_entries;
     std::string scratch;
     std::vector<std::pair<std::size_t, std::size_t>> chain;   // reused by resolve_prefix
+    // The first entries lex_scripts_intact found, word by word: a run looks
+    // the same words up next, in the same order, and need not search again.
+    struct first_found {
+        std::uint32_t segment = none, index = 0;
+        static constexpr std::uint32_t none = 0xFFFFFFFFu;   // missing, or no entry to look for
+    };
+    std::vector<first_found> found;
+    std::size_t next_found = 0;   // where the next look-up starts
 };
 
 namespace {
@@ -799,6 +807,27 @@ outcome find_entry(const pron_lexicon& lex, std::string_view word, int k, positi
     return o;
 }
 
+// The first entry of the word as lex_scripts_intact found it, when the word
+// is the next one it found (past at most a few it found none for: the
+// silence word, words without an entry). The entry's word must be the word:
+// then the entry found as the first of its word is the first of this one.
+bool remembered_first(const pron_lexicon& lex, std::string_view word, position& pos) {
+    if (!lex.segments) return false;
+    segments_cache& cache = *lex.segments;
+    constexpr std::size_t most_skipped = 8;
+    std::size_t i = cache.next_found;
+    while (i < cache.found.size() && cache.found[i].segment == segments_cache::first_found::none &&
+           i < cache.next_found + most_skipped)
+        ++i;
+    if (i >= cache.found.size() || cache.found[i].segment == segments_cache::first_found::none) return false;
+    const position at{cache.found[i].segment, cache.found[i].index};
+    entry_view e;
+    if (entry_at(lex, at, e) != outcome::found || e.word != word) return false;
+    cache.next_found = i + 1;
+    pos = at;
+    return true;
+}
+
 
 // Upper case (the environment's case mapping), then letter codes when the
 // lexicon stores words as codes. False for a byte without a letter code in
@@ -996,7 +1025,9 @@ int lex_lookup(pron_lexicon& lexicon, const std::string& word, int k, phone_stri
     out = lexicon.rule_transcription;
     if (k <= 0) return 0;
     position at;
-    const outcome found = find_entry(lexicon, prepared, k, at);
+    outcome found = outcome::found;
+    if (!remembered_first(lexicon, prepared, at)) found = first_entry(lexicon, prepared, at);
+    for (int step = 1; step < k && found == outcome::found; ++step) found = next_of_word(lexicon, at, prepared);
     if (found == outcome::missing) return 4;
     if (found == outcome::damaged || !apply_script(lexicon, at, out)) {
         out.clear();
@@ -1049,14 +1080,23 @@ int lex_count_pronunciations(pron_lexicon& lexicon, const std::string& word, int
 
 void lex_destroy(std::unique_ptr<pron_lexicon>& lexicon) { lexicon.reset(); }
 
+void lex_release_decoded(const pron_lexicon& lexicon) { lexicon.segments.reset(); }
+
 bool lex_scripts_intact(const pron_lexicon& lexicon, const std::vector<std::string>& words) {
     const std::size_t phone_count = static_cast<std::size_t>(lexicon.phone_count);
     std::string upper, prepared;
+    auto& found_first = cache_of(lexicon).found;
+    found_first.clear();
+    found_first.reserve(words.size());
+    lexicon.segments->next_found = 0;
     for (const std::string& word : words) {
+        found_first.emplace_back();
         // A word that cannot be prepared has no entry to look up.
         if (!prepare_word(lexicon, word, upper, prepared)) continue;
         position at;
         outcome found = first_entry(lexicon, prepared, at);
+        if (found == outcome::found)
+            found_first.back() = {static_cast<std::uint32_t>(at.segment), static_cast<std::uint32_t>(at.index)};
         while (found == outcome::found) {
             entry_view e;
             if (entry_at(lexicon, at, e, true) != outcome::found) return false;

@@ -47,28 +47,26 @@ void triphone_of(const compiler_context& context, const std::uint8_t* phones, in
     right = i == n - 1 ? context.phone_count : phones[i + 1];
 }
 
-// Word phone table entry of word `position`; its triphones come once every
-// word has its phones (register_word).
-void store_word(compiler_context& context, std::size_t position, const std::vector<std::uint8_t>& phones) {
+// The phones of word `position`, after those of the words before it in
+// `codes`; its triphones come once every word has its phones (register_word).
+void store_word(compiler_context& context, std::size_t position, const std::vector<std::uint8_t>& phones,
+                std::vector<std::uint8_t>& codes) {
     // A word without phones would silently drop out of the network, one with
-    // more than 31 does not fit its 32-byte slot.
+    // more than 31 is refused.
     require(!phones.empty() && phones.size() <= static_cast<std::size_t>(max_word_phones), lookup_failed);
-    auto& slot = context.phones.word_phones[position];
-    slot.fill(0);
-    slot[0] = static_cast<std::uint8_t>(phones.size());
-    std::memcpy(slot.data() + 1, phones.data(), phones.size());
+    context.phones.word_phone_counts[position] = static_cast<std::uint8_t>(phones.size());
+    codes.insert(codes.end(), phones.begin(), phones.end());
 }
 
-// The triphones of word `position` (its phones stored), from `first` on in
-// the word triphone table.
-void register_word(compiler_context& context, std::size_t position, std::size_t first) {
+// The triphones of word `position`, whose phones are at `phones`, from
+// `first` on in the word triphone table.
+void register_word(compiler_context& context, std::size_t position, const std::uint8_t* phones, std::size_t first) {
     phone_network& net = context.phones;
-    const auto& slot = net.word_phones[position];
-    const int n = slot[0];
+    const int n = net.word_phone_counts[position];
     net.word_triphone_first[position] = static_cast<std::int32_t>(first);
     for (int i = 0; i < n; ++i) {
         int centre, left, right;
-        triphone_of(context, slot.data() + 1, n, i, centre, left, right);
+        triphone_of(context, phones, n, i, centre, left, right);
         const std::int32_t tri = register_triphone(net, centre, left, right);
         // The silence phone is always model 0, whatever its contexts.
         net.word_triphones[first + static_cast<std::size_t>(i)] = centre == silence_phone ? 0 : tri;
@@ -270,61 +268,60 @@ void create_hmm(compiler_context& context) {
     try {
         word_network& g = context.grammar;
         phone_network& net = context.phones;
-        net.word_phones.assign(g.words.size(), {});
+        net.word_phone_counts.assign(g.words.size(), 0);
         net.word_triphone_first.assign(g.words.size(), 0);
         net.word_triphones.clear();
         // First every word's phones, in the order the triphones are numbered
-        // (a base word, then its variants); then the triphones, into tables
-        // sized once: a table that doubles as it fills leaves its old copies
-        // behind as fresh pages used once.
+        // (a base word, then its variants), one after the other in `codes`;
+        // then the triphones, into tables sized once: a table that doubles
+        // as it fills leaves its old copies behind as pages used once.
         std::vector<std::int32_t> order;   // positions; -1 - position for a silence word
         order.reserve(g.words.size());
-        std::size_t phone_total = 0;
+        std::vector<std::uint8_t> codes;
+        // About a dozen phones a word; room not used is never touched.
+        codes.reserve(16 * g.words.size());
         const std::size_t base = static_cast<std::size_t>(context.base_word_count);
         std::size_t next_variant = base;
         std::vector<std::uint8_t> phones;
         for (std::size_t j = 0; j < base && j < g.words.size(); ++j) {
             const std::string& word = g.words[j];
             if (is_silence_word(word)) {
-                net.word_phones[j][0] = 1;
-                net.word_phones[j][1] = silence_phone;
+                net.word_phone_counts[j] = 1;
                 order.push_back(-1 - static_cast<std::int32_t>(j));
-                ++phone_total;
+                codes.push_back(static_cast<std::uint8_t>(silence_phone));
                 continue;
             }
             require(fetch_base_pronunciation(context, word.c_str(), phones) == 0, lookup_failed);
-            store_word(context, j, phones);
+            store_word(context, j, phones, codes);
             order.push_back(static_cast<std::int32_t>(j));
-            phone_total += phones.size();
             while (next_variant < g.words.size()) {
                 int result = fetch_variant_pronunciation(context, word.c_str(), g.words[next_variant].c_str(), phones);
                 if (result == 6) break;
                 // Every variant has a lexicon pronunciation of its own; one
                 // that cannot be fetched must not become a word without phones.
                 require(result == 0, lookup_failed);
-                store_word(context, next_variant, phones);
+                store_word(context, next_variant, phones, codes);
                 order.push_back(static_cast<std::int32_t>(next_variant));
-                phone_total += phones.size();
                 ++next_variant;
             }
         }
 
         // At most one triphone per phone, and the silence model; room that
         // is not used is never touched.
-        net.word_triphones.assign(phone_total, 0);
-        net.triphones.reserve(phone_total + 1);
+        net.word_triphones.assign(codes.size(), 0);
+        net.triphones.reserve(codes.size() + 1);
         register_triphone(net, silence_phone, silence_phone, silence_phone);
         std::size_t first = 0;
         for (const std::int32_t entry : order) {
             if (entry < 0) {
-                // The silence word: model 0, its one phone stored above.
+                // The silence word: model 0.
                 net.word_triphone_first[static_cast<std::size_t>(-1 - entry)] = static_cast<std::int32_t>(first);
                 ++first;
                 continue;
             }
             const auto position = static_cast<std::size_t>(entry);
-            register_word(context, position, first);
-            first += net.word_phones[position][0];
+            register_word(context, position, codes.data() + first, first);
+            first += net.word_phone_counts[position];
         }
     } catch (const std::bad_alloc&) {
         throw text_exception{"Memory Allocation Error"};
@@ -358,9 +355,9 @@ public:
             arc = a.next;
             expand(a.to);
             const std::int32_t position = a.word - 2;
-            require(position >= 0 && static_cast<std::size_t>(position) < net_.word_phones.size(),
+            require(position >= 0 && static_cast<std::size_t>(position) < net_.word_phone_counts.size(),
                     "Error: word not found\n");
-            const int n = net_.word_phones[position][0];
+            const int n = net_.word_phone_counts[static_cast<std::size_t>(position)];
             if (n == 0) continue;
             const sentence_node& to = g_.sentence_nodes[a.to - 1];
             const std::int32_t to_list = to.entry_list >= 0 ? to.entry_list : list_in_progress(to);

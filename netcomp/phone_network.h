@@ -1,11 +1,10 @@
-// Triphones, network entries and the word phone table.
+// Triphones, network entries and the word phone counts.
 //
 // Phone codes are the lexicon's 8-bit phone indices; the boundary phone "sp"
 // (index = the lexicon's phone count) stands for a word boundary in a context
 // and 255 is the silence phone, which also marks an absent context.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +14,7 @@ struct compiler_context;
 
 inline constexpr int silence_phone = 255;
 inline constexpr std::int32_t inside_word = 0xFFFE;   // word field of an entry that does not end a word
-inline constexpr int max_word_phones = 31;            // word phone table slot: count byte + 31 codes
+inline constexpr int max_word_phones = 31;            // the most phones a word may have
 
 // Three phone codes: a byte each (the lexicon's codes, the boundary phone
 // and 255 all fit), three bytes a triphone in a list of thousands.
@@ -71,8 +70,9 @@ struct phone_network {
     std::vector<entry_list> lists;           // successor lists, shared by entries
     std::vector<std::int32_t> list_items;
     std::vector<std::int32_t> final_list;    // entries after which a sentence may end
-    // 32 bytes per network word: phone count, then the phone codes.
-    std::vector<std::array<std::uint8_t, 32>> word_phones;
+    // Phones per network word (0: none fetched). The codes themselves are
+    // needed only while the triphones are found.
+    std::vector<std::uint8_t> word_phone_counts;
     // The triphone of every phone of every word (0 for the silence phone),
     // from word_triphone_first[position] on; found once per word, not once
     // per occurrence.
@@ -83,7 +83,7 @@ struct phone_network {
 
     // Entries of an occurrence, and their triphones in phone order.
     int phones_of(const word_occurrence& o) const {
-        return o.position == pause_occurrence ? 1 : word_phones[static_cast<std::size_t>(o.position)][0];
+        return o.position == pause_occurrence ? 1 : word_phone_counts[static_cast<std::size_t>(o.position)];
     }
     const std::int32_t* triphones_of(const word_occurrence& o) const {
         static const std::int32_t pause_triphone = 0;
@@ -101,11 +101,11 @@ struct phone_network {
 // Compile steps after the word network exists (the compile step catches the
 // text exceptions they raise).
 int expand_variants(compiler_context& context);            // "+N" pronunciation variants
-// Fills the word phone table (sized here to the word count) and the triphones.
+// Fills the word phone counts (sized here to the word count) and the triphones.
 void create_hmm(compiler_context& context);
 // Network entries from sentence node `node` (1-based) and every node after it;
 // the visit marks must be clear before the first call, and the word phone
-// table must be filled. Each expanded node's entries become its entry list
+// counts must be filled. Each expanded node's entries become its entry list
 // (sentence_node::entry_list).
 void expand_entries(compiler_context& context, int node);
 

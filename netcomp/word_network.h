@@ -63,8 +63,13 @@ struct network_arc {
 inline constexpr std::size_t max_name_length = 31;
 
 struct word_network {
-    // --- lexer state: the context's own copy of the grammar text ---
+    // --- lexer state: the grammar text ---
+    // The text read is the caller's when one is lent (compile_grammar: the
+    // caller's text outlives the compile step, and a copy of a large grammar
+    // is that many fresh pages), else `text`.
     std::string text;
+    std::string_view lent;
+    std::string_view source() const { return lent.data() != nullptr ? lent : std::string_view(text); }
     std::size_t read_position = 0;
     // Every name the lexer returned, in order, as its place in the text.
     struct token_span {
@@ -73,13 +78,13 @@ struct word_network {
     };
     std::vector<token_span> token_texts;
     std::string token_text(std::size_t index) const {
-        return text.substr(token_texts[index].begin, token_texts[index].length);
+        return std::string(source().substr(token_texts[index].begin, token_texts[index].length));
     }
 
     // --- parse result ---
     std::vector<grammar_node> nodes;
     std::string_view label(const grammar_node& node) const {
-        return std::string_view(text).substr(node.label_at, node.label_length);
+        return source().substr(node.label_at, node.label_length);
     }
     std::vector<grammar_rule> rules;        // rule 0 is the first rule of the text
     std::string start_symbol;               // name from "start( ... )."
