@@ -60,10 +60,6 @@ int compile_grammar(compiler_context& context, const std::string& text, int vari
         context.error_flag = 1;
     }
 
-    // Every pronunciation is in the word phone table now: the lexicon's
-    // decoded entries go before the network entries come.
-    if (context.lexicon) lex_release_decoded(*context.lexicon);
-
     if (context.error_flag == 0) {
         for (sentence_node& node : context.grammar.sentence_nodes) node.visit_mark = 0;
         try {

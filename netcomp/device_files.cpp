@@ -396,6 +396,8 @@ int write_network(compiler_context& context, const std::string& output_dir) {
     if (!f.create(card_path(output_dir, formats::network_file), context.byte_order,
                   static_cast<std::size_t>(std::min(total + 1, most_words))))
         return 1;
+    // A triphone count past 16 bits fails here, before any triphone number
+    // (kept in 16 bits, phone_network.h) is written.
     if (!f.put(0) || !f.put(sets * triphones) || !f.put(entries) || !f.put(static_cast<long long>(g.words.size())) ||
         !f.put(sets) || !f.put(triphones) || !f.put(start_offset) || !f.put(final_offset))
         return 1;
@@ -424,7 +426,7 @@ int write_network(compiler_context& context, const std::string& output_dir) {
     std::int32_t entry = 0;
     for (const word_occurrence& o : net.occurrences) {
         const int n = net.phones_of(o);
-        const std::int32_t* triphones = net.triphones_of(o);
+        const std::uint16_t* triphones = net.triphones_of(o);
         const std::int32_t* successors = net.items(o.successors, count);
         const long long word = o.position == pause_occurrence ? 0 : o.position;
         if (!put_block(f, triphones[n - 1], successors, count, word != inside_word, word)) return 1;

@@ -25,13 +25,13 @@ std::uint32_t triphone_key(int centre, int left, int right) {
     return std::uint32_t(centre & 0xFF) << 16 | std::uint32_t(left & 0xFF) << 8 | std::uint32_t(right & 0xFF);
 }
 
-std::int32_t register_triphone(phone_network& net, int centre, int left, int right) {
+std::int32_t register_triphone(phone_network& net, triphone_table& index, int centre, int left, int right) {
     bool added = false;
     // Codes are bytes (phone_set.h, lexicon.h): the boundary phone's index is
     // at most 254, the silence phone 255.
     const triphone value{static_cast<std::uint8_t>(centre), static_cast<std::uint8_t>(left),
                          static_cast<std::uint8_t>(right)};
-    return net.triphone_index.insert(value, net.triphones, added);
+    return index.insert(value, net.triphones, added);
 }
 
 // Triphone of phone i of a word of n phones (contexts: the neighbours, the
@@ -60,16 +60,18 @@ void store_word(compiler_context& context, std::size_t position, const std::vect
 
 // The triphones of word `position`, whose phones are at `phones`, from
 // `first` on in the word triphone table.
-void register_word(compiler_context& context, std::size_t position, const std::uint8_t* phones, std::size_t first) {
+void register_word(compiler_context& context, triphone_table& index, std::size_t position, const std::uint8_t* phones,
+                   std::size_t first) {
     phone_network& net = context.phones;
     const int n = net.word_phone_counts[position];
     net.word_triphone_first[position] = static_cast<std::int32_t>(first);
     for (int i = 0; i < n; ++i) {
         int centre, left, right;
         triphone_of(context, phones, n, i, centre, left, right);
-        const std::int32_t tri = register_triphone(net, centre, left, right);
+        const std::int32_t tri = register_triphone(net, index, centre, left, right);
         // The silence phone is always model 0, whatever its contexts.
-        net.word_triphones[first + static_cast<std::size_t>(i)] = centre == silence_phone ? 0 : tri;
+        net.word_triphones[first + static_cast<std::size_t>(i)] =
+            centre == silence_phone ? 0 : static_cast<std::uint16_t>(std::min<std::int32_t>(tri, 0xFFFF));
     }
 }
 
@@ -195,7 +197,12 @@ void triphone_table::grow(const std::vector<triphone>& triphones) {
 
 int find_triphone(const phone_network& network, int centre, int left, int right) {
     if ((centre | left | right) & ~0xFF) return -1;
-    return network.triphone_index.find(triphone_key(centre, left, right), network.triphones);
+    // The numbering table lives only while the triphones are found; this
+    // look-up walks the list.
+    const std::uint32_t key = triphone_key(centre, left, right);
+    for (std::size_t n = 0; n < network.triphones.size(); ++n)
+        if (key_of(network.triphones[n]) == key) return static_cast<int>(n);
+    return -1;
 }
 
 int expand_variants(compiler_context& context) {
@@ -306,11 +313,16 @@ void create_hmm(compiler_context& context) {
             }
         }
 
+        // Every pronunciation is fetched: the lexicon's decoded entries go
+        // before the triphone tables come, which take their pages.
+        if (context.lexicon) lex_release_decoded(*context.lexicon);
+
         // At most one triphone per phone, and the silence model; room that
         // is not used is never touched.
         net.word_triphones.assign(codes.size(), 0);
         net.triphones.reserve(codes.size() + 1);
-        register_triphone(net, silence_phone, silence_phone, silence_phone);
+        triphone_table index;
+        register_triphone(net, index, silence_phone, silence_phone, silence_phone);
         std::size_t first = 0;
         for (const std::int32_t entry : order) {
             if (entry < 0) {
@@ -320,7 +332,7 @@ void create_hmm(compiler_context& context) {
                 continue;
             }
             const auto position = static_cast<std::size_t>(entry);
-            register_word(context, position, codes.data() + first, first);
+            register_word(context, index, position, codes.data() + first, first);
             first += net.word_phone_counts[position];
         }
     } catch (const std::bad_alloc&) {
@@ -404,9 +416,11 @@ private:
     std::int32_t finish_list(std::size_t begin, std::size_t end) {
         require(net_.lists.size() < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()),
                 "Memory Allocation Error");
+        require(net_.list_items.size() + (end - begin) <= std::numeric_limits<std::uint32_t>::max(),
+                "Memory Allocation Error");
         entry_list l;
-        l.first = net_.list_items.size();
-        l.count = end - begin;
+        l.first = static_cast<std::uint32_t>(net_.list_items.size());
+        l.count = static_cast<std::uint32_t>(end - begin);
         net_.list_items.insert(net_.list_items.end(), stack_.begin() + static_cast<std::ptrdiff_t>(begin),
                                stack_.begin() + static_cast<std::ptrdiff_t>(end));
         net_.lists.push_back(l);

@@ -36,10 +36,11 @@ struct word_occurrence {
 };
 inline constexpr std::int32_t pause_occurrence = -1;
 
-// A run of 0-based entry indices in phone_network::list_items.
+// A run of 0-based entry indices in phone_network::list_items (fewer than
+// 2^32: an item per arc or pause).
 struct entry_list {
-    std::size_t first = 0;
-    std::size_t count = 0;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
 };
 
 // Triphone numbers by 24-bit key (centre, left, right): open addressing over
@@ -64,7 +65,6 @@ private:
 
 struct phone_network {
     std::vector<triphone> triphones;         // 0 is always the silence model (255, 255, 255)
-    triphone_table triphone_index;
     std::vector<word_occurrence> occurrences;   // in entry order
     std::size_t entry_count = 0;
     std::vector<entry_list> lists;           // successor lists, shared by entries
@@ -75,9 +75,12 @@ struct phone_network {
     std::vector<std::uint8_t> word_phone_counts;
     // The triphone of every phone of every word (0 for the silence phone),
     // from word_triphone_first[position] on; found once per word, not once
-    // per occurrence.
+    // per occurrence. Two bytes each: the network file holds 16-bit triphone
+    // numbers and a 16-bit triphone count, so a network of more triphones
+    // fails before any number is written; numbers past 0xFFFF are kept as
+    // 0xFFFF.
     std::vector<std::int32_t> word_triphone_first;
-    std::vector<std::int32_t> word_triphones;
+    std::vector<std::uint16_t> word_triphones;
 
     void clear() { *this = phone_network{}; }
 
@@ -85,8 +88,8 @@ struct phone_network {
     int phones_of(const word_occurrence& o) const {
         return o.position == pause_occurrence ? 1 : word_phone_counts[static_cast<std::size_t>(o.position)];
     }
-    const std::int32_t* triphones_of(const word_occurrence& o) const {
-        static const std::int32_t pause_triphone = 0;
+    const std::uint16_t* triphones_of(const word_occurrence& o) const {
+        static const std::uint16_t pause_triphone = 0;
         if (o.position == pause_occurrence) return &pause_triphone;
         return word_triphones.data() + word_triphone_first[static_cast<std::size_t>(o.position)];
     }
