@@ -426,9 +426,11 @@ struct pron_lexicon::decoded_segments {
     };
     static_assert(alignof(entry) <= alignof(block) && sizeof(block) % alignof(entry) == 0);
     // Blocks are carved from chunks of this size (a larger block gets a
-    // chunk of its own): pages are touched as blocks fill them, and a block
-    // costs no allocation of its own.
-    static constexpr std::size_t chunk_bytes = 64 * 1024;
+    // chunk of its own): pages are touched as blocks fill them, a block
+    // costs no allocation of its own, and once dropped the chunks are small
+    // enough for the tables made after them to fill (larger ones left holes
+    // that sent those tables to fresh pages).
+    static constexpr std::size_t chunk_bytes = 16 * 1024;
     struct chunk_deleter {
         void operator()(char* bytes) const { ::operator delete(bytes); }
     };
