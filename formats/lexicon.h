@@ -23,8 +23,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace formats::lexicon {
@@ -66,7 +68,23 @@ inline constexpr std::size_t max_wide_letters = 0x7F;
 // values; a prefix sorts first. Negative, 0 or positive like strcmp.
 inline int compare_words(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time up to the first that differs (the lowest
+        // differing bit of the two loads lies in it); that byte decides.
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y) {
+                i += static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+                const signed char p = static_cast<signed char>(a[i]);
+                const signed char q = static_cast<signed char>(b[i]);
+                return p < q ? -1 : 1;
+            }
+        }
+    }
+    for (; i < n; ++i) {
         const signed char x = static_cast<signed char>(a[i]);
         const signed char y = static_cast<signed char>(b[i]);
         if (x != y) return x < y ? -1 : 1;

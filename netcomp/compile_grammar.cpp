@@ -11,7 +11,8 @@ int compile_grammar(compiler_context& context, const std::string& text, int vari
     try {
         context.grammar.reset();
         context.phones.clear();
-        context.grammar.text = text;
+        // The caller's text outlives the step: read where it is.
+        context.grammar.lent = text;
     } catch (const std::bad_alloc&) {
         return 3;
     }
@@ -46,7 +47,7 @@ int compile_grammar(compiler_context& context, const std::string& text, int vari
     }
 
     try {
-        context.phones.word_phones.assign(context.grammar.words.size(), {});
+        context.phones.word_phone_counts.assign(context.grammar.words.size(), 0);
     } catch (const std::bad_alloc&) {
         return 1;
     }

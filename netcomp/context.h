@@ -64,7 +64,8 @@ struct compiler_context {
 int load_language_files(compiler_context& context, const std::string& language_dir, const std::string& sub_dir,
                         const std::string& lexicon_sub_dir, const std::string& model_sub_dir, int byte_order,
                         int lexicon_mode);
-// Parses the grammar text and builds word network and phone network.
+// Parses the grammar text and builds word network and phone network. The
+// text is read where it is: it must outlive the word network's labels.
 // 0 ok; 1 failure; 3 set-up failed; 9 arguments contradict the lexicon mode;
 // damaged_lexicon_entry a word of the grammar has a damaged lexicon entry
 // (the run ends as a lexicon that fails to load).

@@ -53,12 +53,18 @@ int write_word_list(compiler_context& context, const std::string& output_dir) {
 
 bool put_block(word_file& f, long long triphone, const std::int32_t* successors, std::size_t successor_count,
                bool word_end, long long word) {
-    long long count = static_cast<long long>(successor_count);
-    if (count > max_count) return false;
-    if (!f.put(triphone) || !f.put(word_end ? count + 0x8000 : count)) return false;
+    const long long count = static_cast<long long>(successor_count);
+    if (count > max_count || !word_file::fits(triphone) || (word_end && !word_file::fits(word))) return false;
     for (std::size_t i = 0; i < successor_count; ++i)
-        if (!f.put(successors[i])) return false;
-    return !word_end || f.put(word);
+        if (!word_file::fits(successors[i])) return false;
+    // The whole block in one step: triphone, count, successors, word.
+    std::uint8_t* out = f.extend(2 + successor_count + (word_end ? 1 : 0));
+    f.store(out, triphone);
+    f.store(out + 2, word_end ? count + 0x8000 : count);
+    out += 4;
+    for (std::size_t i = 0; i < successor_count; ++i, out += 2) f.store(out, successors[i]);
+    if (word_end) f.store(out, word);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -455,25 +461,46 @@ int write_network(compiler_context& context, const std::string& output_dir) {
     if (!g.sentence_nodes.empty() && g.sentence_nodes[0].entry_list >= 0)
         start = net.items(g.sentence_nodes[0].entry_list, start_count);
 
-    word_file f;
-    if (!f.create(card_path(output_dir, formats::network_file), context.byte_order)) return 1;
     const long long start_offset = entries + 7;
     const long long final_offset = start_offset + static_cast<long long>(start_count) + 2;
+    const long long first_block = final_offset + static_cast<long long>(net.final_list.size()) + 2;
+    // The file's words, counted before it is made: its room is set aside
+    // once. Word offsets are 16-bit, so a network that goes past them fails
+    // once its offsets do; no more room than that is asked for.
+    constexpr long long most_words = 0x10000 + 8;
+    long long total = first_block;
+    std::size_t count;
+    for (const word_occurrence& o : net.occurrences) {
+        if (total >= most_words) break;
+        net.items(o.successors, count);
+        const long long word = o.position == pause_occurrence ? 0 : o.position;
+        total += static_cast<long long>(count) + (word == inside_word ? 2 : 3) + 3 * (net.phones_of(o) - 1);
+    }
+    word_file f;
+    if (!f.create(card_path(output_dir, formats::network_file), context.byte_order,
+                  static_cast<std::size_t>(std::min(total + 1, most_words))))
+        return 1;
+    // A triphone count past 16 bits fails here, before any triphone number
+    // (kept in 16 bits, phone_network.h) is written.
     if (!f.put(0) || !f.put(sets * triphones) || !f.put(entries) || !f.put(static_cast<long long>(g.words.size())) ||
         !f.put(sets) || !f.put(triphones) || !f.put(start_offset) || !f.put(final_offset))
         return 1;
-    long long offset = final_offset + static_cast<long long>(net.final_list.size()) + 2;
     // Each occurrence's entries: the first ends the word (a pause writes
     // word 0) and lists the entries of the node it leads to; each other one
     // leads to the entry before it.
-    std::size_t count;
+    long long offset = first_block;
     for (const word_occurrence& o : net.occurrences) {
         net.items(o.successors, count);
         const long long word = o.position == pause_occurrence ? 0 : o.position;
-        if (!f.put(offset)) return 1;
+        const int n = net.phones_of(o);
+        // The offsets only grow: the last one of the occurrence is the largest.
+        const long long last = offset + static_cast<long long>(count) + (word == inside_word ? 2 : 3) + 3 * (n - 2);
+        if (offset > 0xFFFF || (n > 1 && last > 0xFFFF)) return 1;
+        std::uint8_t* out = f.extend(static_cast<std::size_t>(n));
+        f.store(out, offset);
         offset += static_cast<long long>(count) + (word == inside_word ? 2 : 3);
-        for (int k = 1; k < net.phones_of(o); ++k) {
-            if (!f.put(offset)) return 1;
+        for (int k = 1; k < n; ++k) {
+            f.store(out + 2 * k, offset);
             offset += 3;
         }
     }
@@ -483,7 +510,7 @@ int write_network(compiler_context& context, const std::string& output_dir) {
     std::int32_t entry = 0;
     for (const word_occurrence& o : net.occurrences) {
         const int n = net.phones_of(o);
-        const std::int32_t* triphones = net.triphones_of(o);
+        const std::uint16_t* triphones = net.triphones_of(o);
         const std::int32_t* successors = net.items(o.successors, count);
         const long long word = o.position == pause_occurrence ? 0 : o.position;
         if (!put_block(f, triphones[n - 1], successors, count, word != inside_word, word)) return 1;

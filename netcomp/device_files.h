@@ -51,12 +51,14 @@ public:
     // Appends a word: values from -32768 to 65535, in the file's byte order.
     // Inline: the model files are written a word at a time.
     bool put(long long value) {
-        if (value < -32768 || value > 65535) return false;
+        if (!fits(value)) return false;
         const std::size_t at = bytes_.size();
         bytes_.resize(at + 2);
         store(&bytes_[at], value);
         return true;
     }
+    // Whether a value goes into a word: -32768 to 65535.
+    static bool fits(long long value) { return value >= -32768 && value <= 65535; }
     // Room for count more words, to be filled with store().
     std::uint8_t* extend(std::size_t count) {
         const std::size_t at = bytes_.size();

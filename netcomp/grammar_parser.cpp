@@ -109,7 +109,7 @@ private:
     // tables that are not moved while they fill. A text of shorter names
     // grows them as usual; room that is not used is never touched.
     void reserve_nodes() {
-        const std::size_t expected = grammar_.text.size() / 8 + 16;
+        const std::size_t expected = grammar_.source().size() / 8 + 16;
         grammar_.nodes.reserve(std::min(expected, max_grammar_nodes));
         grammar_.token_texts.reserve(expected);
     }
@@ -277,7 +277,7 @@ namespace {
 template <typename NameChar>
 token_kind next_token_of(compiler_context& context, std::string& name, const NameChar& name_char) {
     word_network& grammar = context.grammar;
-    const std::string& text = grammar.text;
+    const std::string_view text = grammar.source();
     std::size_t& position = grammar.read_position;
     for (;;) {
         while (position < text.size() && (text[position] == ' ' || text[position] == '\n' || text[position] == '\t'))

@@ -400,21 +400,42 @@ struct pron_lexicon::decoded_segments {
         std::uint8_t unknown;   // leading script bytes that come from before the segment
     };
     // The entries from a checkpoint up to the next, decoded once and kept
-    // compactly: the words and scripts one after the other in one string.
+    // compactly in one piece of the arena below: this header, an entry
+    // record per entry, then the words and scripts one after the other. A
+    // block holds at most 64 entries of at most 255 + 188 bytes, so offsets
+    // within it fit 16 bits.
     struct entry {
-        std::size_t end;              // its separator or the end of the data
-        std::uint32_t word, script;   // offsets into bytes; the script follows the word
-        std::uint16_t word_length, script_length;
+        std::uint16_t word;           // offset of the word in the block's bytes; the script follows it
+        std::uint8_t word_length, script_length;
         std::uint8_t unknown;         // leading script bytes from before the segment
     };
     // The scripts' unknown bytes are filled in once a script is asked for
     // (a search needs the words only).
     struct block {
-        std::vector<entry> entries;
-        std::string bytes;
+        std::uint16_t count = 0;      // entries
         std::uint8_t unknown = 0;     // the most of any entry: its first's
         bool resolved = false;
+
+        entry* entries() { return reinterpret_cast<entry*>(this + 1); }
+        const entry* entries() const { return reinterpret_cast<const entry*>(this + 1); }
+        char* bytes() { return reinterpret_cast<char*>(entries() + count); }
+        const char* bytes() const { return reinterpret_cast<const char*>(entries() + count); }
+        std::string_view word(std::size_t i) const {
+            return std::string_view(bytes() + entries()[i].word, entries()[i].word_length);
+        }
     };
+    static_assert(alignof(entry) <= alignof(block) && sizeof(block) % alignof(entry) == 0);
+    // Blocks are carved from chunks of this size (a larger block gets a
+    // chunk of its own): pages are touched as blocks fill them, a block
+    // costs no allocation of its own, and once dropped the chunks are small
+    // enough for the tables made after them to fill (larger ones left holes
+    // that sent those tables to fresh pages).
+    static constexpr std::size_t chunk_bytes = 16 * 1024;
+    struct chunk_deleter {
+        void operator()(char* bytes) const { ::operator delete(bytes); }
+    };
+    std::vector<std::unique_ptr<char, chunk_deleter>> chunks;
+    std::size_t chunk_used = 0, chunk_size = 0;   // of the last chunk
     // A segment walked once: its framing checked, its entries counted. The
     // script of its first entry may keep bytes of the previous segment's
     // last script; so may every later script that keeps as many, and the
@@ -438,10 +459,20 @@ struct pron_lexicon::decoded_segments {
     // the segments' last scripts). Room is set aside once: pages of it that
     // stay empty are never touched, and nothing is copied while it grows.
     std::vector<checkpoint> checkpoints;
-    std::vector<std::unique_ptr<block>> blocks;
+    std::vector<block*> blocks;
     std::string bytes;
-    std::string scratch;   // a block's bytes while it is decoded, reused
+    // A block's entries and bytes while it is decoded, reused.
+    std::vector<entry> scratch_entries;
+    std::string scratch;
     std::vector<std::pair<std::size_t, std::size_t>> chain;   // reused by resolve_prefix
+    // The first entries lex_scripts_intact found, word by word: a run looks
+    // the same words up next, in the same order, and need not search again.
+    struct first_found {
+        std::uint32_t segment = none, index = 0;
+        static constexpr std::uint32_t none = 0xFFFFFFFFu;   // missing, or no entry to look for
+    };
+    std::vector<first_found> found;
+    std::size_t next_found = 0;   // where the next look-up starts
 };
 
 namespace {
@@ -584,8 +615,8 @@ segments_cache::block* decoded_block(const pron_lexicon& lex, std::size_t s, std
     segments_cache& cache = cache_of(lex);
     segments_cache::segment& segment = walked_segment(lex, s);
     if (segment.damaged || b >= segment.checkpoint_count) return nullptr;
-    std::unique_ptr<segments_cache::block>& kept = cache.blocks[segment.first_checkpoint + b];
-    if (kept) return kept.get();
+    segments_cache::block*& kept = cache.blocks[segment.first_checkpoint + b];
+    if (kept) return kept;
     const segments_cache::checkpoint& c = cache.checkpoints[segment.first_checkpoint + b];
 
     decoded_entry e;
@@ -600,29 +631,47 @@ segments_cache::block* decoded_block(const pron_lexicon& lex, std::size_t s, std
     e.unknown = c.unknown;
     const std::size_t last = std::min<std::size_t>(segment.count, (b + 1) * script_checkpoint_interval);
 
-    kept = std::make_unique<segments_cache::block>();
-    segments_cache::block& block = *kept;
-    // Decoded into the reused scratch, then copied once at its size: a block
-    // kept for the run never grows (and is never copied) in fresh memory.
+    // Decoded into the reused scratch, then copied once at its size into
+    // the arena: a block kept for the run never grows (and is never copied)
+    // in fresh memory.
     std::string& bytes = cache.scratch;
+    auto& entries = cache.scratch_entries;
     bytes.clear();
-    block.entries.reserve(last - e.number);
+    entries.clear();
     for (;;) {
-        const auto at = static_cast<std::uint32_t>(bytes.size());
+        // The walk kept every entry's word within 255 bytes and its script
+        // within 188 (a keep count below 64, at most 126 bytes after the
+        // head): the block's bytes stay below 64 * 443.
+        const auto at = static_cast<std::uint16_t>(bytes.size());
         bytes.append(e.word, e.word_length);
         bytes.append(reinterpret_cast<const char*>(e.script), e.script_length);
-        block.entries.push_back({e.end, at, static_cast<std::uint32_t>(at + e.word_length),
-                                 static_cast<std::uint16_t>(e.word_length), static_cast<std::uint16_t>(e.script_length),
-                                 static_cast<std::uint8_t>(e.unknown)});
+        entries.push_back({at, static_cast<std::uint8_t>(e.word_length), static_cast<std::uint8_t>(e.script_length),
+                           static_cast<std::uint8_t>(e.unknown)});
         // The walk checked the framing of every entry of the segment, so
         // the decoding does not fail; should it all the same, the block ends
         // there (and the entries after it count as damaged).
         if (e.number + 1 >= last || !decode_next(lex, e.end + 1, e)) break;
     }
-    block.bytes = bytes;
-    block.unknown = c.unknown;
-    block.resolved = c.unknown == 0;
-    return &block;
+
+    const std::size_t size = sizeof(segments_cache::block) + entries.size() * sizeof(segments_cache::entry) + bytes.size();
+    const std::size_t aligned = (size + alignof(segments_cache::block) - 1) & ~(alignof(segments_cache::block) - 1);
+    if (cache.chunks.empty() || cache.chunk_size - cache.chunk_used < aligned) {
+        const std::size_t chunk = std::max(segments_cache::chunk_bytes, aligned);
+        cache.chunks.reserve(cache.chunks.size() + 1);
+        cache.chunks.emplace_back(static_cast<char*>(::operator new(chunk)));
+        cache.chunk_size = chunk;
+        cache.chunk_used = 0;
+    }
+    char* const room = cache.chunks.back().get() + cache.chunk_used;
+    cache.chunk_used += aligned;
+    auto* block = new (room) segments_cache::block;
+    block->count = static_cast<std::uint16_t>(entries.size());
+    std::memcpy(static_cast<void*>(block->entries()), entries.data(), entries.size() * sizeof(segments_cache::entry));
+    if (!bytes.empty()) std::memcpy(block->bytes(), bytes.data(), bytes.size());
+    block->unknown = c.unknown;
+    block->resolved = c.unknown == 0;
+    kept = block;
+    return block;
 }
 
 // Fills in the script bytes of the block (of segment s) that come from
@@ -631,7 +680,11 @@ bool resolve_block(const pron_lexicon& lex, std::size_t s, segments_cache::block
     if (block.resolved) return true;
     if (!resolve_prefix(lex, s, block.unknown)) return false;
     const std::string& prefix = walked_segment(lex, s).prefix;
-    for (const auto& e : block.entries) std::memcpy(block.bytes.data() + e.script, prefix.data(), e.unknown);
+    char* const bytes = block.bytes();
+    for (std::size_t i = 0; i < block.count; ++i) {
+        const segments_cache::entry& e = block.entries()[i];
+        std::memcpy(bytes + e.word + e.word_length, prefix.data(), e.unknown);
+    }
     block.resolved = true;
     return true;
 }
@@ -657,11 +710,11 @@ outcome entry_at(const pron_lexicon& lex, position pos, entry_view& view, bool w
     const std::size_t b = pos.index / script_checkpoint_interval;
     segments_cache::block* block = decoded_block(lex, pos.segment, b);
     const std::size_t offset = pos.index - b * script_checkpoint_interval;
-    if (!block || offset >= block->entries.size()) return outcome::damaged;
+    if (!block || offset >= block->count) return outcome::damaged;
     if (with_script && !resolve_block(lex, pos.segment, *block)) return outcome::damaged;
-    const auto& e = block->entries[offset];
-    view.word = std::string_view(block->bytes.data() + e.word, e.word_length);
-    view.script = span{reinterpret_cast<const std::uint8_t*>(block->bytes.data()) + e.script, e.script_length};
+    const segments_cache::entry& e = block->entries()[offset];
+    view.word = block->word(offset);
+    view.script = span{reinterpret_cast<const std::uint8_t*>(block->bytes()) + e.word + e.word_length, e.script_length};
     return outcome::found;
 }
 
@@ -726,19 +779,17 @@ outcome first_entry(const pron_lexicon& lex, std::string_view word, position& po
     const std::size_t b = below == 0 ? 0 : below - 1;
     const segments_cache::block* block = decoded_block(lex, s, b);
     if (!block) return outcome::damaged;
-    std::size_t first = 0, last = block->entries.size();
+    std::size_t first = 0, last = block->count;
     while (first < last) {
         const std::size_t middle = first + (last - first) / 2;
-        const auto& m = block->entries[middle];
-        if (lf::compare_words(std::string_view(block->bytes.data() + m.word, m.word_length), word) < 0)
+        if (lf::compare_words(block->word(middle), word) < 0)
             first = middle + 1;
         else
             last = middle;
     }
     pos = {s, b * script_checkpoint_interval + first};
-    if (first < block->entries.size()) {
-        const auto& e = block->entries[first];
-        return lf::compare_words(std::string_view(block->bytes.data() + e.word, e.word_length), word) == 0
+    if (first < block->count) {
+        return lf::compare_words(block->word(first), word) == 0
                    ? outcome::found
                    : outcome::missing;
     }
@@ -756,6 +807,27 @@ outcome find_entry(const pron_lexicon& lex, std::string_view word, int k, positi
     outcome o = first_entry(lex, word, pos);
     for (int step = 1; step < k && o == outcome::found; ++step) o = next_of_word(lex, pos, word);
     return o;
+}
+
+// The first entry of the word as lex_scripts_intact found it, when the word
+// is the next one it found (past at most a few it found none for: the
+// silence word, words without an entry). The entry's word must be the word:
+// then the entry found as the first of its word is the first of this one.
+bool remembered_first(const pron_lexicon& lex, std::string_view word, position& pos) {
+    if (!lex.segments) return false;
+    segments_cache& cache = *lex.segments;
+    constexpr std::size_t most_skipped = 8;
+    std::size_t i = cache.next_found;
+    while (i < cache.found.size() && cache.found[i].segment == segments_cache::first_found::none &&
+           i < cache.next_found + most_skipped)
+        ++i;
+    if (i >= cache.found.size() || cache.found[i].segment == segments_cache::first_found::none) return false;
+    const position at{cache.found[i].segment, cache.found[i].index};
+    entry_view e;
+    if (entry_at(lex, at, e) != outcome::found || e.word != word) return false;
+    cache.next_found = i + 1;
+    pos = at;
+    return true;
 }
 
 
@@ -955,7 +1027,9 @@ int lex_lookup(pron_lexicon& lexicon, const std::string& word, int k, phone_stri
     out = lexicon.rule_transcription;
     if (k <= 0) return 0;
     position at;
-    const outcome found = find_entry(lexicon, prepared, k, at);
+    outcome found = outcome::found;
+    if (!remembered_first(lexicon, prepared, at)) found = first_entry(lexicon, prepared, at);
+    for (int step = 1; step < k && found == outcome::found; ++step) found = next_of_word(lexicon, at, prepared);
     if (found == outcome::missing) return 4;
     if (found == outcome::damaged || !apply_script(lexicon, at, out)) {
         out.clear();
@@ -1008,14 +1082,23 @@ int lex_count_pronunciations(pron_lexicon& lexicon, const std::string& word, int
 
 void lex_destroy(std::unique_ptr<pron_lexicon>& lexicon) { lexicon.reset(); }
 
+void lex_release_decoded(const pron_lexicon& lexicon) { lexicon.segments.reset(); }
+
 bool lex_scripts_intact(const pron_lexicon& lexicon, const std::vector<std::string>& words) {
     const std::size_t phone_count = static_cast<std::size_t>(lexicon.phone_count);
     std::string upper, prepared;
+    auto& found_first = cache_of(lexicon).found;
+    found_first.clear();
+    found_first.reserve(words.size());
+    lexicon.segments->next_found = 0;
     for (const std::string& word : words) {
+        found_first.emplace_back();
         // A word that cannot be prepared has no entry to look up.
         if (!prepare_word(lexicon, word, upper, prepared)) continue;
         position at;
         outcome found = first_entry(lexicon, prepared, at);
+        if (found == outcome::found)
+            found_first.back() = {static_cast<std::uint32_t>(at.segment), static_cast<std::uint32_t>(at.index)};
         while (found == outcome::found) {
             entry_view e;
             if (entry_at(lexicon, at, e, true) != outcome::found) return false;

@@ -110,6 +110,10 @@ int lex_next_pronunciation(pron_lexicon& lexicon, phone_string& out);
 // converted to letter codes, or a segment its entries need is damaged.
 int lex_count_pronunciations(pron_lexicon& lexicon, const std::string& word, int& count);
 void lex_destroy(std::unique_ptr<pron_lexicon>& lexicon);
+// Drops the decoded segments and blocks (look-ups after it decode them
+// again): once a run's look-ups are done, their pages go to the tables that
+// come next.
+void lex_release_decoded(const pron_lexicon& lexicon);
 
 // False when a lexicon entry of one of the words (any of its pronunciations)
 // has a script whose operations are incomplete or name a phone LNG-13.bin

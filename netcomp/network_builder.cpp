@@ -68,32 +68,66 @@ private:
     // Every label and rule name gets a number, the same for the same text,
     // so that the walks below look up rules and words in flat tables
     // instead of hashing a label at every visit. Symbol 0 is the empty
-    // label.
+    // label. A symbol is its text's view (into the grammar text, a rule's
+    // name or a literal), found through an open-addressing table of symbol
+    // numbers: some bytes per symbol, where a map of strings would allocate
+    // a node and often a string for each.
     void intern_labels() {
-        symbol_ids_.try_emplace(std::string(), 0);
-        rules_of_symbol_.emplace_back();
-        for (std::size_t j = 0; j < g_.rules.size(); ++j)
-            rules_of_symbol_[static_cast<std::size_t>(symbol_of(g_.rules[j].name))].push_back(
-                static_cast<std::int32_t>(j));
+        symbol_texts_.reserve(g_.nodes.size() + g_.rules.size() + 2);
+        symbol_of(std::string_view(""));
+        std::vector<std::int32_t> rule_symbols;
+        rule_symbols.reserve(g_.rules.size());
+        for (const grammar_rule& rule : g_.rules) rule_symbols.push_back(symbol_of(rule.name));
         node_symbol_.reserve(g_.nodes.capacity());
         for (const grammar_node& n : g_.nodes) node_symbol_.push_back(symbol_of(g_.label(n)));
-        word_of_symbol_.assign(rules_of_symbol_.size(), 0);
+        // Each symbol's rules in text order: a list through next_rule_.
+        first_rule_.assign(symbol_texts_.size(), -1);
+        next_rule_.assign(g_.rules.size(), -1);
+        for (std::size_t j = g_.rules.size(); j-- > 0;) {
+            std::int32_t& first = first_rule_[static_cast<std::size_t>(rule_symbols[j])];
+            next_rule_[j] = first;
+            first = static_cast<std::int32_t>(j);
+        }
+        word_of_symbol_.assign(symbol_texts_.size(), 0);
     }
 
+    static std::size_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
     std::int32_t symbol_of(std::string_view text) {
-        if (auto found = symbol_ids_.find(text); found != symbol_ids_.end()) return found->second;
-        const auto id = static_cast<std::int32_t>(rules_of_symbol_.size());
-        symbol_ids_.emplace(std::string(text), id);
-        rules_of_symbol_.emplace_back();
-        return id;
+        // At most half full: probes stay short.
+        if (2 * (symbol_texts_.size() + 1) > symbol_slots_.size()) grow_symbols();
+        const std::size_t mask = symbol_slots_.size() - 1;
+        for (std::size_t slot = text_hash(text) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t held = symbol_slots_[slot];
+            if (held == 0) {
+                const auto id = static_cast<std::int32_t>(symbol_texts_.size());
+                symbol_texts_.push_back(text);
+                symbol_slots_[slot] = static_cast<std::uint32_t>(id) + 1;
+                return id;
+            }
+            if (symbol_texts_[held - 1] == text) return static_cast<std::int32_t>(held - 1);
+        }
+    }
+
+    void grow_symbols() {
+        symbol_slots_.assign(std::max<std::size_t>(1024, 2 * symbol_slots_.size()), 0);
+        const std::size_t mask = symbol_slots_.size() - 1;
+        // The texts are all different: each goes to the first free slot.
+        for (std::size_t id = 0; id < symbol_texts_.size(); ++id) {
+            std::size_t slot = text_hash(symbol_texts_[id]) & mask;
+            while (symbol_slots_[slot] != 0) slot = (slot + 1) & mask;
+            symbol_slots_[slot] = static_cast<std::uint32_t>(id) + 1;
+        }
     }
 
     std::int32_t symbol(std::int32_t node) const { return node_symbol_[static_cast<std::size_t>(node)]; }
 
-    // The rules named like the node's label (none for a word).
-    const std::vector<std::int32_t>& rules_named(std::int32_t node) const {
-        return rules_of_symbol_[static_cast<std::size_t>(symbol(node))];
+    // The first rule named like the node's label, -1 for none (a word);
+    // next_rule(j) is the next rule of the same name, -1 after the last.
+    std::int32_t first_rule_named(std::int32_t node) const {
+        return first_rule_[static_cast<std::size_t>(symbol(node))];
     }
+    std::int32_t next_rule(std::int32_t rule) const { return next_rule_[static_cast<std::size_t>(rule)]; }
 
     // --- rule checks ---
 
@@ -118,8 +152,7 @@ private:
                 pending.pop_back();
                 if (current == -1 || g_.marked(current)) continue;
                 g_.mark(current);
-                const std::vector<std::int32_t>& named = rules_named(current);
-                used.insert(used.end(), named.begin(), named.end());
+                for (std::int32_t j = first_rule_named(current); j != -1; j = next_rule(j)) used.push_back(j);
                 pending.push_back(node(current).next);
                 pending.push_back(node(current).alt);
             }
@@ -213,11 +246,11 @@ private:
             }
             const frame done = top;
             stack.pop_back();
-            const std::vector<std::int32_t>& rule = rules_named(done.index);
-            if (!rule.empty()) {
+            const std::int32_t rule = first_rule_named(done.index);
+            if (rule != -1) {
                 // The copy takes the node's place; its own nodes are walked
                 // next, and their result is the node's.
-                const std::int32_t copy = copy_body(g_.rules[static_cast<std::size_t>(rule.front())].body);
+                const std::int32_t copy = copy_body(g_.rules[static_cast<std::size_t>(rule)].body);
                 append_after_ends(done.next);
                 std::int32_t last = copy;
                 while (node(last).alt != -1) last = node(last).alt;
@@ -331,10 +364,14 @@ private:
 
     void collect_words(std::int32_t body) {
         g_.clear_marks();
+        // A word per symbol at most (and the silence word): the list is made
+        // in room set aside once, not in a table that doubles and leaves its
+        // old copies behind.
+        g_.words.reserve(g_.words.size() + symbol_texts_.size() + 1);
         if (silence_flag_ != 0) {
             const std::string_view silence = "_SIL";
             const std::int32_t id = symbol_of(silence);
-            word_of_symbol_.resize(rules_of_symbol_.size(), 0);
+            word_of_symbol_.resize(symbol_texts_.size(), 0);
             add_word(id, silence);
         }
         walk_positions(body, [&](std::int32_t current) {
@@ -434,13 +471,10 @@ private:
 
     word_network& g_;
     int silence_flag_;
-    // Found by the views of labels and rule names, without a copy.
-    struct text_hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, std::int32_t, text_hash, std::equal_to<>> symbol_ids_;
-    std::vector<std::vector<std::int32_t>> rules_of_symbol_;   // rules by name symbol
+    std::vector<std::string_view> symbol_texts_;   // by symbol number
+    std::vector<std::uint32_t> symbol_slots_;      // symbol number + 1 by hash; 0 = free
+    std::vector<std::int32_t> first_rule_;         // first rule by name symbol; -1 = none
+    std::vector<std::int32_t> next_rule_;          // next rule of the same name; -1 = none
     std::vector<std::int32_t> node_symbol_;                     // label symbol per node
     std::vector<std::int32_t> word_of_symbol_;                  // word number per symbol; 0 = not a word
     std::vector<std::int32_t> copied_;

@@ -25,12 +25,13 @@ std::uint32_t triphone_key(int centre, int left, int right) {
     return std::uint32_t(centre & 0xFF) << 16 | std::uint32_t(left & 0xFF) << 8 | std::uint32_t(right & 0xFF);
 }
 
-std::int32_t register_triphone(phone_network& net, int centre, int left, int right) {
+std::int32_t register_triphone(phone_network& net, triphone_table& index, int centre, int left, int right) {
     bool added = false;
-    const std::int32_t number = net.triphone_index.insert(triphone_key(centre, left, right),
-                                                          static_cast<std::int32_t>(net.triphones.size()), added);
-    if (added) net.triphones.push_back({centre, left, right});
-    return number;
+    // Codes are bytes (phone_set.h, lexicon.h): the boundary phone's index is
+    // at most 254, the silence phone 255.
+    const triphone value{static_cast<std::uint8_t>(centre), static_cast<std::uint8_t>(left),
+                         static_cast<std::uint8_t>(right)};
+    return index.insert(value, net.triphones, added);
 }
 
 // Triphone of phone i of a word of n phones (contexts: the neighbours, the
@@ -46,24 +47,31 @@ void triphone_of(const compiler_context& context, const std::uint8_t* phones, in
     right = i == n - 1 ? context.phone_count : phones[i + 1];
 }
 
-// Word phone table entry and triphones of word `position`.
-void store_word(compiler_context& context, std::size_t position, const std::vector<std::uint8_t>& phones) {
+// The phones of word `position`, after those of the words before it in
+// `codes`; its triphones come once every word has its phones (register_word).
+void store_word(compiler_context& context, std::size_t position, const std::vector<std::uint8_t>& phones,
+                std::vector<std::uint8_t>& codes) {
     // A word without phones would silently drop out of the network, one with
-    // more than 31 does not fit its 32-byte slot.
+    // more than 31 is refused.
     require(!phones.empty() && phones.size() <= static_cast<std::size_t>(max_word_phones), lookup_failed);
-    auto& slot = context.phones.word_phones[position];
-    slot.fill(0);
-    slot[0] = static_cast<std::uint8_t>(phones.size());
-    std::memcpy(slot.data() + 1, phones.data(), phones.size());
-    const int n = static_cast<int>(phones.size());
+    context.phones.word_phone_counts[position] = static_cast<std::uint8_t>(phones.size());
+    codes.insert(codes.end(), phones.begin(), phones.end());
+}
+
+// The triphones of word `position`, whose phones are at `phones`, from
+// `first` on in the word triphone table.
+void register_word(compiler_context& context, triphone_table& index, std::size_t position, const std::uint8_t* phones,
+                   std::size_t first) {
     phone_network& net = context.phones;
-    net.word_triphone_first[position] = static_cast<std::int32_t>(net.word_triphones.size());
+    const int n = net.word_phone_counts[position];
+    net.word_triphone_first[position] = static_cast<std::int32_t>(first);
     for (int i = 0; i < n; ++i) {
         int centre, left, right;
-        triphone_of(context, phones.data(), n, i, centre, left, right);
-        const std::int32_t tri = register_triphone(net, centre, left, right);
+        triphone_of(context, phones, n, i, centre, left, right);
+        const std::int32_t tri = register_triphone(net, index, centre, left, right);
         // The silence phone is always model 0, whatever its contexts.
-        net.word_triphones.push_back(centre == silence_phone ? 0 : tri);
+        net.word_triphones[first + static_cast<std::size_t>(i)] =
+            centre == silence_phone ? 0 : static_cast<std::uint16_t>(std::min<std::int32_t>(tri, 0xFFFF));
     }
 }
 
@@ -140,49 +148,61 @@ int counted_state(const compiler_context& context, const triphone& tri, int s, i
 
 }  // namespace
 
-std::size_t triphone_table::slot_of(std::uint32_t key) const {
+namespace {
+
+std::uint32_t key_of(const triphone& t) { return triphone_key(t.centre, t.left, t.right); }
+
+std::size_t home_slot(std::uint32_t key, std::size_t mask) {
     // Fibonacci hashing; the table size is a power of two.
-    const std::size_t mask = keys_.size() - 1;
-    std::size_t slot = (static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull >> 40) & mask;
-    while (keys_[slot] != 0 && keys_[slot] != key + 1) slot = (slot + 1) & mask;
+    return (static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+}
+
+}  // namespace
+
+std::size_t triphone_table::slot_of(std::uint32_t key, const std::vector<triphone>& triphones) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = home_slot(key, mask);
+    while (slots_[slot] != 0 && key_of(triphones[slots_[slot] - 1]) != key) slot = (slot + 1) & mask;
     return slot;
 }
 
-std::int32_t triphone_table::find(std::uint32_t key) const {
-    if (keys_.empty()) return -1;
-    const std::size_t slot = slot_of(key);
-    return keys_[slot] == 0 ? -1 : numbers_[slot];
+std::int32_t triphone_table::find(std::uint32_t key, const std::vector<triphone>& triphones) const {
+    if (slots_.empty()) return -1;
+    const std::size_t slot = slot_of(key, triphones);
+    return static_cast<std::int32_t>(slots_[slot]) - 1;
 }
 
-std::int32_t triphone_table::insert(std::uint32_t key, std::int32_t number, bool& added) {
+std::int32_t triphone_table::insert(const triphone& value, std::vector<triphone>& triphones, bool& added) {
     // At most half full: probes stay short.
-    if (2 * (used_ + 1) > keys_.size()) grow();
-    const std::size_t slot = slot_of(key);
-    added = keys_[slot] == 0;
+    if (2 * (triphones.size() + 1) > slots_.size()) grow(triphones);
+    const std::size_t slot = slot_of(key_of(value), triphones);
+    added = slots_[slot] == 0;
     if (added) {
-        keys_[slot] = key + 1;
-        numbers_[slot] = number;
-        ++used_;
+        triphones.push_back(value);
+        slots_[slot] = static_cast<std::uint32_t>(triphones.size());
     }
-    return numbers_[slot];
+    return static_cast<std::int32_t>(slots_[slot]) - 1;
 }
 
-void triphone_table::grow() {
-    std::vector<std::uint32_t> old_keys(std::max<std::size_t>(1024, 2 * keys_.size()), 0);
-    std::vector<std::int32_t> old_numbers(old_keys.size(), 0);
-    old_keys.swap(keys_);
-    old_numbers.swap(numbers_);
-    for (std::size_t i = 0; i < old_keys.size(); ++i) {
-        if (old_keys[i] == 0) continue;
-        const std::size_t slot = slot_of(old_keys[i] - 1);
-        keys_[slot] = old_keys[i];
-        numbers_[slot] = old_numbers[i];
+void triphone_table::grow(const std::vector<triphone>& triphones) {
+    slots_.assign(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+    const std::size_t mask = slots_.size() - 1;
+    // Every key is different: each goes to the first free slot from its home.
+    for (std::size_t n = 0; n < triphones.size(); ++n) {
+        std::size_t slot = home_slot(key_of(triphones[n]), mask);
+        while (slots_[slot] != 0) slot = (slot + 1) & mask;
+        slots_[slot] = static_cast<std::uint32_t>(n + 1);
     }
 }
 
 int find_triphone(const phone_network& network, int centre, int left, int right) {
     if ((centre | left | right) & ~0xFF) return -1;
-    return network.triphone_index.find(triphone_key(centre, left, right));
+    // The numbering table lives only while the triphones are found; this
+    // look-up walks the list.
+    const std::uint32_t key = triphone_key(centre, left, right);
+    for (std::size_t n = 0; n < network.triphones.size(); ++n)
+        if (key_of(network.triphones[n]) == key) return static_cast<int>(n);
+    return -1;
 }
 
 int expand_variants(compiler_context& context) {
@@ -255,33 +275,65 @@ void create_hmm(compiler_context& context) {
     try {
         word_network& g = context.grammar;
         phone_network& net = context.phones;
-        net.word_phones.assign(g.words.size(), {});
+        net.word_phone_counts.assign(g.words.size(), 0);
         net.word_triphone_first.assign(g.words.size(), 0);
         net.word_triphones.clear();
-        register_triphone(net, silence_phone, silence_phone, silence_phone);
+        // First every word's phones, in the order the triphones are numbered
+        // (a base word, then its variants), one after the other in `codes`;
+        // then the triphones, into tables sized once: a table that doubles
+        // as it fills leaves its old copies behind as pages used once.
+        std::vector<std::int32_t> order;   // positions; -1 - position for a silence word
+        order.reserve(g.words.size());
+        std::vector<std::uint8_t> codes;
+        // About a dozen phones a word; room not used is never touched.
+        codes.reserve(16 * g.words.size());
         const std::size_t base = static_cast<std::size_t>(context.base_word_count);
         std::size_t next_variant = base;
         std::vector<std::uint8_t> phones;
         for (std::size_t j = 0; j < base && j < g.words.size(); ++j) {
             const std::string& word = g.words[j];
             if (is_silence_word(word)) {
-                net.word_phones[j][0] = 1;
-                net.word_phones[j][1] = silence_phone;
-                net.word_triphone_first[j] = static_cast<std::int32_t>(net.word_triphones.size());
-                net.word_triphones.push_back(0);
+                net.word_phone_counts[j] = 1;
+                order.push_back(-1 - static_cast<std::int32_t>(j));
+                codes.push_back(static_cast<std::uint8_t>(silence_phone));
                 continue;
             }
             require(fetch_base_pronunciation(context, word.c_str(), phones) == 0, lookup_failed);
-            store_word(context, j, phones);
+            store_word(context, j, phones, codes);
+            order.push_back(static_cast<std::int32_t>(j));
             while (next_variant < g.words.size()) {
                 int result = fetch_variant_pronunciation(context, word.c_str(), g.words[next_variant].c_str(), phones);
                 if (result == 6) break;
                 // Every variant has a lexicon pronunciation of its own; one
                 // that cannot be fetched must not become a word without phones.
                 require(result == 0, lookup_failed);
-                store_word(context, next_variant, phones);
+                store_word(context, next_variant, phones, codes);
+                order.push_back(static_cast<std::int32_t>(next_variant));
                 ++next_variant;
             }
+        }
+
+        // Every pronunciation is fetched: the lexicon's decoded entries go
+        // before the triphone tables come, which take their pages.
+        if (context.lexicon) lex_release_decoded(*context.lexicon);
+
+        // At most one triphone per phone, and the silence model; room that
+        // is not used is never touched.
+        net.word_triphones.assign(codes.size(), 0);
+        net.triphones.reserve(codes.size() + 1);
+        triphone_table index;
+        register_triphone(net, index, silence_phone, silence_phone, silence_phone);
+        std::size_t first = 0;
+        for (const std::int32_t entry : order) {
+            if (entry < 0) {
+                // The silence word: model 0.
+                net.word_triphone_first[static_cast<std::size_t>(-1 - entry)] = static_cast<std::int32_t>(first);
+                ++first;
+                continue;
+            }
+            const auto position = static_cast<std::size_t>(entry);
+            register_word(context, index, position, codes.data() + first, first);
+            first += net.word_phone_counts[position];
         }
     } catch (const std::bad_alloc&) {
         throw text_exception{"Memory Allocation Error"};
@@ -315,9 +367,9 @@ public:
             arc = a.next;
             expand(a.to);
             const std::int32_t position = a.word - 2;
-            require(position >= 0 && static_cast<std::size_t>(position) < net_.word_phones.size(),
+            require(position >= 0 && static_cast<std::size_t>(position) < net_.word_phone_counts.size(),
                     "Error: word not found\n");
-            const int n = net_.word_phones[position][0];
+            const int n = net_.word_phone_counts[static_cast<std::size_t>(position)];
             if (n == 0) continue;
             const sentence_node& to = g_.sentence_nodes[a.to - 1];
             const std::int32_t to_list = to.entry_list >= 0 ? to.entry_list : list_in_progress(to);
@@ -364,9 +416,11 @@ private:
     std::int32_t finish_list(std::size_t begin, std::size_t end) {
         require(net_.lists.size() < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()),
                 "Memory Allocation Error");
+        require(net_.list_items.size() + (end - begin) <= std::numeric_limits<std::uint32_t>::max(),
+                "Memory Allocation Error");
         entry_list l;
-        l.first = net_.list_items.size();
-        l.count = end - begin;
+        l.first = static_cast<std::uint32_t>(net_.list_items.size());
+        l.count = static_cast<std::uint32_t>(end - begin);
         net_.list_items.insert(net_.list_items.end(), stack_.begin() + static_cast<std::ptrdiff_t>(begin),
                                stack_.begin() + static_cast<std::ptrdiff_t>(end));
         net_.lists.push_back(l);

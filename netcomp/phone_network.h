@@ -1,11 +1,10 @@
-// Triphones, network entries and the word phone table.
+// Triphones, network entries and the word phone counts.
 //
 // Phone codes are the lexicon's 8-bit phone indices; the boundary phone "sp"
 // (index = the lexicon's phone count) stands for a word boundary in a context
 // and 255 is the silence phone, which also marks an absent context.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -15,12 +14,14 @@ struct compiler_context;
 
 inline constexpr int silence_phone = 255;
 inline constexpr std::int32_t inside_word = 0xFFFE;   // word field of an entry that does not end a word
-inline constexpr int max_word_phones = 31;            // word phone table slot: count byte + 31 codes
+inline constexpr int max_word_phones = 31;            // the most phones a word may have
 
+// Three phone codes: a byte each (the lexicon's codes, the boundary phone
+// and 255 all fit), three bytes a triphone in a list of thousands.
 struct triphone {
-    std::int32_t centre;
-    std::int32_t left;
-    std::int32_t right;
+    std::uint8_t centre;
+    std::uint8_t left;
+    std::uint8_t right;
 };
 
 // A network entry is one phone of one word occurrence. The entries of an
@@ -35,55 +36,60 @@ struct word_occurrence {
 };
 inline constexpr std::int32_t pause_occurrence = -1;
 
-// A run of 0-based entry indices in phone_network::list_items.
+// A run of 0-based entry indices in phone_network::list_items (fewer than
+// 2^32: an item per arc or pause).
 struct entry_list {
-    std::size_t first = 0;
-    std::size_t count = 0;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
 };
 
-// Triphone numbers by 24-bit key (centre, left, right): open addressing in
-// two flat arrays, a few kilobytes where a node-based map would allocate once
-// per triphone.
+// Triphone numbers by 24-bit key (centre, left, right): open addressing over
+// one flat array of numbers, the keys being the triphones themselves (a
+// triphone's number is its index in the list). Four bytes a slot, a few
+// kilobytes where a node-based map would allocate once per triphone.
 class triphone_table {
 public:
-    // Number of `key`, or -1.
-    std::int32_t find(std::uint32_t key) const;
-    // Number of `key`; a key not yet present gets `number`. `added` tells which.
-    std::int32_t insert(std::uint32_t key, std::int32_t number, bool& added);
+    // Number of `key` in `triphones` (the list the table was filled with), or -1.
+    std::int32_t find(std::uint32_t key, const std::vector<triphone>& triphones) const;
+    // Number of the triphone's key (centre, left, right); a key not yet
+    // present is appended to `triphones` as this triphone. `added` tells
+    // which.
+    std::int32_t insert(const triphone& value, std::vector<triphone>& triphones, bool& added);
 
 private:
-    std::size_t slot_of(std::uint32_t key) const;
-    void grow();
+    std::size_t slot_of(std::uint32_t key, const std::vector<triphone>& triphones) const;
+    void grow(const std::vector<triphone>& triphones);
 
-    std::vector<std::uint32_t> keys_;     // key + 1; 0 = free
-    std::vector<std::int32_t> numbers_;
-    std::size_t used_ = 0;
+    std::vector<std::uint32_t> slots_;   // number + 1; 0 = free
 };
 
 struct phone_network {
     std::vector<triphone> triphones;         // 0 is always the silence model (255, 255, 255)
-    triphone_table triphone_index;
     std::vector<word_occurrence> occurrences;   // in entry order
     std::size_t entry_count = 0;
     std::vector<entry_list> lists;           // successor lists, shared by entries
     std::vector<std::int32_t> list_items;
     std::vector<std::int32_t> final_list;    // entries after which a sentence may end
-    // 32 bytes per network word: phone count, then the phone codes.
-    std::vector<std::array<std::uint8_t, 32>> word_phones;
+    // Phones per network word (0: none fetched). The codes themselves are
+    // needed only while the triphones are found.
+    std::vector<std::uint8_t> word_phone_counts;
     // The triphone of every phone of every word (0 for the silence phone),
     // from word_triphone_first[position] on; found once per word, not once
-    // per occurrence.
+    // per occurrence. Two bytes each: the network file holds 16-bit triphone
+    // numbers and a 16-bit triphone count, so a network of more triphones
+    // fails before any number is written; numbers past 0xFFFF are kept as
+    // 0xFFFF.
     std::vector<std::int32_t> word_triphone_first;
-    std::vector<std::int32_t> word_triphones;
+    std::vector<std::uint16_t> word_triphones;
 
     void clear() { *this = phone_network{}; }
 
     // Entries of an occurrence, and their triphones in phone order.
     int phones_of(const word_occurrence& o) const {
-        return o.position == pause_occurrence ? 1 : word_phones[static_cast<std::size_t>(o.position)][0];
+        return o.position == pause_occurrence ? 1 : word_phone_counts[static_cast<std::size_t>(o.position)];
     }
-    const std::int32_t* triphones_of(const word_occurrence& o) const {
-        static const std::int32_t pause_triphone = 0;
+    const std::uint16_t* triphones_of(const word_occurrence& o) const {
+        static const std::uint16_t pause_triphone = 0;
         if (o.position == pause_occurrence) return &pause_triphone;
         return word_triphones.data() + word_triphone_first[static_cast<std::size_t>(o.position)];
     }
@@ -98,11 +104,11 @@ struct phone_network {
 // Compile steps after the word network exists (the compile step catches the
 // text exceptions they raise).
 int expand_variants(compiler_context& context);            // "+N" pronunciation variants
-// Fills the word phone table (sized here to the word count) and the triphones.
+// Fills the word phone counts (sized here to the word count) and the triphones.
 void create_hmm(compiler_context& context);
 // Network entries from sentence node `node` (1-based) and every node after it;
 // the visit marks must be clear before the first call, and the word phone
-// table must be filled. Each expanded node's entries become its entry list
+// counts must be filled. Each expanded node's entries become its entry list
 // (sentence_node::entry_list).
 void expand_entries(compiler_context& context, int node);
 

@@ -21,8 +21,11 @@ void word_network::reset() {
 
 std::int32_t add_grammar_node(word_network& grammar, std::size_t at, std::size_t length) {
     require(grammar.nodes.size() < max_grammar_nodes, "Memory Allocation Error");
-    // Grammar texts are far below 4 GiB (the program refuses larger ones).
-    require(at <= grammar.text.size() && length <= grammar.text.size() - at, "Memory Allocation Error");
+    // Grammar texts are far below 128 MiB (the programs refuse larger ones),
+    // and names below 32 bytes (the lexer ends longer ones).
+    const std::size_t size = grammar.source().size();
+    require(at <= size && length <= size - at && at <= max_label_at && length <= max_name_length,
+            "Memory Allocation Error");
     grammar.nodes.push_back(
         grammar_node{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length), -1, -1, 0});
     return static_cast<std::int32_t>(grammar.nodes.size() - 1);

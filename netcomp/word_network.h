@@ -22,8 +22,11 @@ namespace netcomp {
 // Nodes are many (one per name of the text and per optional group) and stay
 // small: the label is where the name stands in the grammar text.
 struct grammar_node {
-    std::uint32_t label_at = 0;       // word or rule name: label_length bytes of the text from here
-    std::uint32_t label_length = 0;   // 0: the empty choice of "[ ... ]"
+    // Word or rule name: label_length bytes of the text from label_at. Names
+    // are at most max_name_length (31) bytes, and add_grammar_node refuses
+    // places past max_label_at: both share four bytes.
+    std::uint32_t label_at : 27 = 0;
+    std::uint32_t label_length : 5 = 0;   // 0: the empty choice of "[ ... ]"
     std::int32_t next = -1;    // following position; -1 = end of the body
     std::int32_t alt = -1;     // next alternative of this chain; -1 = last
     std::int32_t mark = 0;     // visit stamp of the graph walks (see word_network::mark)
@@ -61,10 +64,18 @@ struct network_arc {
 
 // Longest name the device's 32-byte name slots hold (text plus terminator).
 inline constexpr std::size_t max_name_length = 31;
+// The furthest place in the text a label can start (twice the largest
+// grammar text the programs read).
+inline constexpr std::size_t max_label_at = (std::size_t{1} << 27) - 1;
 
 struct word_network {
-    // --- lexer state: the context's own copy of the grammar text ---
+    // --- lexer state: the grammar text ---
+    // The text read is the caller's when one is lent (compile_grammar: the
+    // caller's text outlives the compile step, and a copy of a large grammar
+    // is that many fresh pages), else `text`.
     std::string text;
+    std::string_view lent;
+    std::string_view source() const { return lent.data() != nullptr ? lent : std::string_view(text); }
     std::size_t read_position = 0;
     // Every name the lexer returned, in order, as its place in the text.
     struct token_span {
@@ -73,13 +84,13 @@ struct word_network {
     };
     std::vector<token_span> token_texts;
     std::string token_text(std::size_t index) const {
-        return text.substr(token_texts[index].begin, token_texts[index].length);
+        return std::string(source().substr(token_texts[index].begin, token_texts[index].length));
     }
 
     // --- parse result ---
     std::vector<grammar_node> nodes;
     std::string_view label(const grammar_node& node) const {
-        return std::string_view(text).substr(node.label_at, node.label_length);
+        return source().substr(node.label_at, node.label_length);
     }
     std::vector<grammar_rule> rules;        // rule 0 is the first rule of the text
     std::string start_symbol;               // name from "start( ... )."

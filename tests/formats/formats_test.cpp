@@ -97,6 +97,13 @@ TEST(LexiconOrder, SignedBytesAndPrefixFirst) {
     } cases[] = {
         {"ABC", "ABD", -1}, {"AB", "ABC", -1}, {"ABC", "AB", 1}, {"ABC", "ABC", 0},
         {"", "A", -1},      {"\xC4", "A", -1}, {"A", "\xC4", 1}, {"\xFF", "\x80", 1},
+        // Longer words: the first difference in the first eight bytes, at
+        // their edge, past it, and the signed order there; equal and
+        // prefix words of more than eight bytes.
+        {"ABCDEFGHIJ", "ABCDEFGXIJ", -1}, {"ABCDEFGHIJ", "ABCDEFGHIJ", 0}, {"ABCDEFGHIJ", "ABCDEFGHIK", -1},
+        {"ABCDEFGHXJ", "ABCDEFGHIJ", 1},  {"ABCDEFG\xC4", "ABCDEFGA", -1}, {"ABCDEFGHI\xC4", "ABCDEFGHIA", -1},
+        {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOQ", -1}, {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP", 1},
+        {"ABCDEFGH", "ABCDEFGHI", -1}, {"BBCDEFGHIJ", "ABCDEFGHIJ", 1},
     };
     for (const auto& c : cases) {
         const int result = formats::lexicon::compare_words(c.a, c.b);

@@ -165,6 +165,52 @@ TEST(Lexicon, LookupsAcrossCheckpoints) {
     }
 }
 
+// The compile step checks the scripts of the grammar's words, then looks
+// them up in the same order and may drop the decoded entries between
+// look-ups: the first entries the check found serve the look-ups that follow
+// it, skipping words without an entry, and look-ups in another order or
+// after the entries were dropped find the same pronunciations.
+TEST(Lexicon, LookupsAfterTheScriptCheckAndAfterDroppingDecodedEntries) {
+    const auto word = checkpoint_word;
+    const auto pronunciation = checkpoint_pronunciation;
+    std::string kit = build_language_kit("lex-remembered", checkpoint_sources());
+    pron_lexicon lex;
+    ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+    // Grammar order: every 7th word from the back, with a silence word and
+    // words without an entry among them.
+    std::vector<std::string> words{"_SIL"};
+    for (int k = checkpoint_words - 1; k >= 0; k -= 7) {
+        words.push_back(word(k));
+        if (k % 3 == 0) words.push_back(word(k) + "A");
+    }
+    ASSERT_TRUE(lex_scripts_intact(lex, words));
+    const auto expect_word = [&](const std::string& w) {
+        SCOPED_TRACE(w);
+        phone_string out;
+        if (w == "_SIL" || w.size() > 4) {
+            EXPECT_EQ(lex_lookup(lex, w, 1, out), w == "_SIL" ? 1 : 4);
+            return;
+        }
+        const int k = (w[2] - 'A') * 26 + (w[3] - 'A');
+        for (int j = 0; j <= k % 3; ++j) {
+            EXPECT_EQ(lex_lookup(lex, w, j + 1, out), 0);
+            EXPECT_EQ(out, pronunciation(k, j));
+        }
+        ASSERT_EQ(lex_lookup(lex, w, 1, out), 0);
+        for (int j = 1; j <= k % 3; ++j) {
+            EXPECT_EQ(lex_next_pronunciation(lex, out), 0);
+            EXPECT_EQ(out, pronunciation(k, j));
+        }
+        EXPECT_EQ(lex_next_pronunciation(lex, out), 4);
+    };
+    for (const std::string& w : words) expect_word(w);
+    lex_release_decoded(lex);
+    for (auto w = words.rbegin(); w != words.rend(); ++w) expect_word(*w);
+    ASSERT_TRUE(lex_scripts_intact(lex, words));
+    lex_release_decoded(lex);
+    for (const std::string& w : words) expect_word(w);
+}
+
 // Long words and long scripts among short ones: most entries take 16 bytes
 // and more of their own for the word and for the script, many 64 and more,
 // so the load copies them in several pieces or walks them byte by byte,

@@ -182,15 +182,20 @@ TEST(LangkitRoundTrip, GeneratedModelsAreConsistent) {
         ASSERT_EQ(context.context_independent, std::string(config).find("tree = 0") != std::string::npos);
 
         auto& triphones = context.phones.triphones;
-        triphones.push_back({255, 255, 255});
+        // Phone codes are bytes.
+        const auto add = [&](int centre, int left, int right) {
+            triphones.push_back({static_cast<std::uint8_t>(centre), static_cast<std::uint8_t>(left),
+                                 static_cast<std::uint8_t>(right)});
+        };
+        add(255, 255, 255);
         for (int p = 0; p < P; ++p) {
             if (context.context_independent) {
-                triphones.push_back({p, 255, 255});
+                add(p, 255, 255);
                 continue;
             }
-            triphones.push_back({p, P, P});
-            triphones.push_back({p, 0, P - 1});
-            triphones.push_back({p, (p + 1) % P, (p + 3) % P});
+            add(p, P, P);
+            add(p, 0, P - 1);
+            add(p, (p + 1) % P, (p + 3) % P);
         }
         int counted = 0;  // context-independent numbering: (phone, set) in order
         for (std::size_t t = 1; t < triphones.size(); ++t)
