@@ -6,9 +6,9 @@
 int main(int argc, char** argv) {
     platform::reuse_freed_memory();
     // A compile of up to forty commands on a kit of some hundred thousand
-    // words touches about 220 pages of heap (the lexicon's decoded blocks,
-    // the model subset, the card's files); a run that only prints its usage
-    // takes none.
+    // words touches about 200 pages of heap (the lexicon's decoded blocks,
+    // the model subset, the card's files), on a small kit about 50; a run
+    // that only prints its usage takes none.
     if (argc > 1) platform::populate_heap(640u << 10);
     return driver::run_compiler(argc, argv);
 }

@@ -46,12 +46,13 @@ const char* const help_text =
     "What quorvelcompiler runs, here on the sample kit of a build:\n"
     "  slotgen grammar.txt SD build/sample-kit/ \"\" 1 0 1 1 0 0 2\n";
 
-// The heap a compile touches, guessed low: about 190 pages for a few dozen
-// commands on a kit of hundreds of thousands of words (the lexicon's decoded
-// blocks, the model subset), growing by about 11 bytes per byte of grammar
-// (3.6 MiB for the 350 KB of 10,000 commands).
+// The heap a compile touches, guessed low: about 100 pages for 600 commands
+// on a kit of some thousand words, growing by about 7 bytes per byte of
+// grammar (2.6 MiB for the 350 KB of 10,000 commands); a kit of hundreds of
+// thousands of words adds some hundred KiB for the lexicon blocks and the
+// model subset, which the grammar's size does not tell.
 std::size_t working_memory_guess(std::size_t grammar_bytes) {
-    return (640u << 10) + 8 * grammar_bytes;
+    return (256u << 10) + 6 * grammar_bytes;
 }
 
 }  // namespace
