@@ -1,12 +1,15 @@
 #include "tests/support/test_support.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,17 @@ program_result run_program(const std::string& program, const std::vector<std::st
     line = "\"" + line + "\"";  // cmd.exe strips one pair of outer quotes
 #endif
     int raw = std::system(line.c_str());
+#ifdef _WIN32
+    // -1 means the command interpreter itself could not be started, so the
+    // program never ran; under wine that happens now and then when the host
+    // is busy. Try again a few times before reporting it as the run's status.
+    for (int attempt = 1; raw == -1 && attempt <= 4; ++attempt) {
+        std::cerr << "run_program: the command interpreter did not start (errno " << errno
+                  << "), attempt " << attempt + 1 << '\n';
+        std::this_thread::sleep_for(std::chrono::milliseconds(250 * attempt));
+        raw = std::system(line.c_str());
+    }
+#endif
     program_result r;
 #ifdef _WIN32
     r.status = raw;
