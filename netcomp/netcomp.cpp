@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <climits>
-#include <clocale>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include "netcomp/context.h"
 #include "netcomp/device_files.h"
+#include "platform/platform.h"
 
 namespace netcomp {
 
@@ -53,7 +53,7 @@ network_result compile_network(const std::string& grammar_text, const std::strin
                                const network_options& options, const std::string& output_dir) {
     network_result result;
     // The grammar lexer's letter test follows the environment's locale.
-    std::setlocale(LC_CTYPE, "");
+    platform::use_environment_ctype();
 
     // Every line the run may report is made first: a step that runs out of
     // memory can still end with its line. Without memory even for these the

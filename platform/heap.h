@@ -3,7 +3,7 @@
 //
 // Every page of fresh memory costs a fault on first touch (on virtual
 // machines several microseconds each, as the host has to back or shadow the
-// page too). Two things help:
+// page too). Three things help:
 //
 // - The GNU C library gives each allocation of 128 KiB or more pages of its
 //   own and returns them when it is freed, so a large table that replaces
@@ -15,6 +15,12 @@
 //   of what the same pages cost one fault at a time. The heap then keeps its
 //   pages until the run ends. A page brought in but never used is the price
 //   of a guess that was too large, so the callers guess low.
+// - Better still, where the kernel hands out transparent huge pages on
+//   request: the heap's top is moved to a 2 MiB boundary and backed by huge
+//   pages, one fault for 2 MiB (measured on a guest with shadowed page
+//   tables: 2 MiB in 0.15-0.25 ms, against 3-7 ms in 4 KiB pages). The stretch
+//   below the boundary is held by a block that is never freed and never
+//   touched, so it costs address space only.
 //
 // Linux with the GNU C library only (and not under the address sanitizer,
 // whose allocator is another); elsewhere the calls do nothing. A run's
@@ -41,6 +47,7 @@
 #if QV_HEAP_TUNING
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -55,18 +62,78 @@ inline void reuse_freed_memory() {
 #endif
 }
 
-// Brings `bytes` of heap in at once: allocated, its pages mapped by the
-// kernel in one call, freed again so that the run's allocations are carved
-// from them. False when nothing was brought in (another system, a kernel
-// without MADV_POPULATE_WRITE (Linux 5.14), no memory): the run then pays
-// page by page as before. Call once, early, after reuse_freed_memory.
+#if QV_HEAP_TUNING && defined(MADV_POPULATE_WRITE)
+namespace heap_detail {
+
+constexpr std::uintptr_t page = 4096;
+constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
+
+// Holds the heap below the 2 MiB boundary for the rest of the run.
+inline void* volatile below_boundary = nullptr;
+
+// Whether every 4 KiB page of [start, start + length) is mapped.
+inline bool resident(std::uintptr_t start, std::size_t length) {
+    unsigned char pages[huge_page / page];
+    if (length > huge_page) return false;
+    if (mincore(reinterpret_cast<void*>(start), length, pages) != 0) return false;
+    for (std::size_t k = 0; k < length / page; ++k)
+        if ((pages[k] & 1) == 0) return false;
+    return true;
+}
+
+// The heap's top from the next 2 MiB boundary on, at least `bytes` of it,
+// in huge pages; freed again so that the run's allocations are carved from
+// it. False when the kernel gave 4 KiB pages: then only one of them was
+// touched, and the caller brings the rest in page by page.
+inline bool back_with_huge_pages(std::size_t bytes) {
+    // Where the top of the heap starts now: the top block reaches up to the
+    // program break, and its size is what the allocator could give back.
+    void* const brk_now = sbrk(0);
+    if (brk_now == reinterpret_cast<void*>(-1)) return false;
+    const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(brk_now) - mallinfo2().keepcost;
+    std::uintptr_t boundary = (top + huge_page - 1) & ~(huge_page - 1);
+    if (boundary - top < 64) boundary += huge_page;
+    // A block that ends at the boundary, taken from the top (its size with
+    // the 16-byte header is a multiple of 16, as the allocator rounds): the
+    // next block's header lies just below the boundary.
+    below_boundary = std::malloc(boundary - top - 32);
+    if (below_boundary == nullptr) return false;
+    const std::size_t length = (bytes + huge_page - 1) & ~(huge_page - 1);
+    void* const block = std::malloc(length + page);
+    if (block == nullptr) return false;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    // Anything but a block right at the boundary (the allocator took the
+    // room from elsewhere) is left to the page-by-page way.
+    bool huge = start >= boundary && start < boundary + page &&
+                madvise(reinterpret_cast<void*>(boundary), length, MADV_HUGEPAGE) == 0;
+    if (huge) {
+        // One write per huge page; the first tells whether the kernel gave one.
+        static_cast<volatile char*>(block)[page] = 0;
+        huge = resident(boundary, huge_page);
+        for (std::uintptr_t at = huge_page; huge && at < length; at += huge_page)
+            reinterpret_cast<volatile char*>(boundary)[at] = 0;
+    }
+    std::free(block);
+    return huge;
+}
+
+}  // namespace heap_detail
+#endif
+
+// Brings `bytes` of heap in at once: in huge pages where the kernel gives
+// them, else allocated, its pages mapped by the kernel in one call, freed
+// again so that the run's allocations are carved from them. False when
+// nothing was brought in (another system, a kernel without
+// MADV_POPULATE_WRITE (Linux 5.14), no memory): the run then pays page by
+// page as before. Call once, early, after reuse_freed_memory.
 inline bool populate_heap(std::size_t bytes) {
 #if QV_HEAP_TUNING && defined(MADV_POPULATE_WRITE)
-    constexpr std::uintptr_t page = 4096;
+    using heap_detail::page;
     if (bytes < 2 * page) return false;
     // Freed memory at the top of the heap stays with the process instead of
     // going back to the kernel above 128 KiB: what was brought in is kept.
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    if (heap_detail::back_with_huge_pages(bytes)) return true;
     void* const block = std::malloc(bytes);
     if (block == nullptr) return false;
     const auto first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);

@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #ifdef _WIN32
@@ -117,6 +120,31 @@ inline std::error_code write_file_in_place(const std::string& path, const void* 
     if (::close(fd) != 0 && !failure) failure = reason();
     return failure;
 #endif
+}
+
+// The C library's character classes (isalpha, toupper and the like) as the
+// environment's locale has them. Loading a locale costs a few tenths of a
+// millisecond, as much as a small compile; where the environment names the
+// C locale or C.UTF-8 and the classes are still the C locale's, nothing is
+// loaded: C.UTF-8 classes every single byte as C does (a byte above 0x7F is
+// no character of its own in UTF-8). Windows takes the system's code page.
+inline void use_environment_ctype() {
+#ifndef _WIN32
+    const char* name = "C";
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            name = value;
+            break;
+        }
+    }
+    const std::string_view wanted = name;
+    const char* const current = std::setlocale(LC_CTYPE, nullptr);
+    if (current != nullptr && std::string_view(current) == "C" &&
+        (wanted == "C" || wanted == "POSIX" || wanted == "C.UTF-8" || wanted == "C.utf8"))
+        return;
+#endif
+    std::setlocale(LC_CTYPE, "");
 }
 
 // The number of the running process.
