@@ -10,7 +10,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-bench"}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target bench_language_kit slotgen quorvel-langkit -j2 >/dev/null
+cmake --build "$build" --target bench_language_kit slotgen quorvel-langkit bench_fastest -j2 >/dev/null
 
 work="$build/bench-language-kit"
 src="$work/src"
@@ -43,6 +43,7 @@ inputs=$(ls "$kit"/LNG-1.bin "$kit"/LNG-[2-7].bin "$kit"/LNG-1[0-4].bin "$kit"/_
 bytes=$(cat $inputs | wc -c)
 
 source "$root/bench/timing.sh"
+fastest_program="$build/bin/bench_fastest"
 
 cat $inputs > /dev/null   # warm the cache for both measurements
 "$build/bin/bench_language_kit" "$kit/" "$work/grammar.txt" "$out"

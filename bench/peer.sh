@@ -20,7 +20,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-bench"}
 peer=$(command -v sphinx_jsgf2fsg) || { echo "peer: sphinx_jsgf2fsg missing (apt-get install sphinxbase-utils)" >&2; exit 2; }
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target slotgen quorvel-langkit -j2 >/dev/null
+cmake --build "$build" --target slotgen quorvel-langkit bench_fastest -j2 >/dev/null
 
 german=$(bash "$root/bench/make-german-kit.sh" "$build/bin/quorvel-langkit" | tail -1)
 work="$build/bench-peer"
@@ -71,6 +71,7 @@ make_grammars() {
 printf '#JSGF V1.0;\ngrammar empty;\npublic <empty> = NOTHING;\n' > idle.gram
 
 source "$root/bench/timing.sh"
+fastest_program="$build/bin/bench_fastest"
 
 read -r ours_idle_w ours_idle_c <<< "$(fastest 7 "$build/bin/slotgen")"
 read -r peer_idle_w peer_idle_c <<< "$(fastest 7 "$peer" -jsgf idle.gram -fsg out/idle.fsg)"

@@ -12,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-bench"}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target quorvelcompiler slotgen quorvel-langkit -j2 >/dev/null
+cmake --build "$build" --target quorvelcompiler slotgen quorvel-langkit bench_fastest -j2 >/dev/null
 
 kit=$(bash "$root/bench/make-german-kit.sh" "$build/bin/quorvel-langkit" | tail -1)
 work="$build/bench-whole-compile"
@@ -69,6 +69,7 @@ mapfile -t compiler_inputs < <(inputs_of "${compiler[@]}")
 mapfile -t slotgen_inputs < <(inputs_of "${slotgen[@]}")
 
 source "$root/bench/timing.sh"
+fastest_program="$build/bin/bench_fastest"
 size_of() { cat "$@" | wc -c; }
 peak_of() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
