@@ -19,6 +19,13 @@
 #include <emmintrin.h>
 #define QV_LINE_LIST_SSE2 1
 #endif
+// Wider scans where the processor has them, chosen once at run time (GCC and
+// Clang on x86-64; not for Windows, where the tool chain does not align the
+// stack for 32-byte values).
+#if defined(QV_LINE_LIST_SSE2) && defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#include <immintrin.h>
+#define QV_LINE_LIST_WIDE 1
+#endif
 
 #include "diagnostics/diagnostics.h"
 #include "formats/text_limits.h"
@@ -128,20 +135,13 @@ void check_line_break(const std::string& logical, std::size_t e, std::string_vie
         throw failure::error(code::line_break, std::string(short_break_message) + " in >" + std::string(current) + "<");
 }
 
-// The streamed reader looks at 64 bytes at a time: one bit per byte for the
-// line feeds, one for the bytes that keep a line from being plain (see
-// line_filter): the blanks and every other byte up to the space, and '\\'
-// to 'z' (backslash, underscore, lower case and the four bytes between them).
-// A "#" counts only as the first byte and is tested on its own.
-struct block_bits {
-    std::uint64_t line_feeds;
-    std::uint64_t special;
-};
+using detail::block_bits;
+using detail::block_scanner;
 
 constexpr bool special_byte(unsigned char c) { return c <= 0x20 || (c >= 0x5C && c <= 0x7A); }
 
 #ifdef QV_LINE_LIST_SSE2
-block_bits scan_block(const char* bytes) {
+block_bits scan_block_sse2(const char* bytes) {
     const __m128i line_feed = _mm_set1_epi8('\n');
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i backslash = _mm_set1_epi8(0x5C);
@@ -162,7 +162,7 @@ block_bits scan_block(const char* bytes) {
     return bits;
 }
 #else
-block_bits scan_block(const char* bytes) {
+block_bits scan_block_sse2(const char* bytes) {
     block_bits bits{0, 0};
     for (unsigned k = 0; k < 64; ++k) {
         const auto c = static_cast<unsigned char>(bytes[k]);
@@ -172,6 +172,41 @@ block_bits scan_block(const char* bytes) {
     return bits;
 }
 #endif
+
+#ifdef QV_LINE_LIST_WIDE
+__attribute__((target("avx2"))) block_bits scan_block_avx2(const char* bytes) {
+    const __m256i line_feed = _mm256_set1_epi8('\n');
+    const __m256i space = _mm256_set1_epi8(0x20);
+    const __m256i backslash = _mm256_set1_epi8(0x5C);
+    const __m256i up_to_z = _mm256_set1_epi8(0x7A - 0x5C);
+    const auto bits_of = [&](int k) __attribute__((target("avx2"))) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * k));
+        const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(v, space), v);
+        const __m256i shifted = _mm256_sub_epi8(v, backslash);
+        const __m256i letters = _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, up_to_z), shifted);
+        const auto feeds = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, line_feed)));
+        const auto special = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(low, letters)));
+        return block_bits{std::uint64_t{feeds} << (32 * k), std::uint64_t{special} << (32 * k)};
+    };
+    const block_bits b0 = bits_of(0), b1 = bits_of(1);
+    return block_bits{b0.line_feeds | b1.line_feeds, b0.special | b1.special};
+}
+
+__attribute__((target("avx512bw"))) block_bits scan_block_avx512(const char* bytes) {
+    const __m512i v = _mm512_loadu_si512(bytes);
+    const std::uint64_t feeds = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
+    const std::uint64_t low = _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(0x20));
+    const std::uint64_t letters =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(0x5C)), _mm512_set1_epi8(0x7A - 0x5C));
+    return block_bits{feeds, low | letters};
+}
+#endif
+
+// The widest scan the processor runs, chosen on first use.
+block_scanner chosen_scanner() {
+    static const block_scanner chosen = detail::block_scanners().front().second;
+    return chosen;
+}
 
 class null_visitor final : public line_visitor {
 public:
@@ -183,8 +218,14 @@ public:
 class line_scanner {
 public:
     line_scanner(const std::string& path, const line_filter& filter, line_visitor& visitor)
-        : path_(path), filter_(filter), visitor_(visitor) {}
+        : path_(path), filter_(filter), visitor_(visitor), first_(filter.lengths), scan_(chosen_scanner()) {
+        // An empty plain line and a comment are never shown: no bit for
+        // length 0, and none for a line that begins with "#".
+        for (std::uint64_t& lengths : first_) lengths &= ~std::uint64_t{1};
+        first_[static_cast<unsigned char>('#')] = 0;
+    }
 
+    // The next bytes of the file; data[-1] must be readable.
     void chunk(const char* data, std::size_t size) {
         std::size_t start = 0;
         if (!carry_.empty()) {
@@ -201,7 +242,7 @@ public:
         // Lines wholly inside the chunk; a line is plain when no special
         // byte lies between its start and its line feed. The plain lines
         // are nearly all of a word list and go no further than the filter.
-        const std::uint64_t* const by_first = filter_.lengths.data();
+        const std::uint64_t* const by_first = first_.data();
         const std::uint64_t* const by_last = filter_.lengths_by_last.data();
         std::size_t number = number_;
         bool continued = continued_;   // the next line is part of a continued one
@@ -214,7 +255,7 @@ public:
                 std::memcpy(padded, bytes, size - block);
                 bytes = padded;
             }
-            const block_bits bits = scan_block(bytes);
+            const block_bits bits = scan_(bytes);
             // The line feeds that end a line with a special byte, all at
             // once: adding the special bytes (line feeds aside) to a mask
             // of ones everywhere but at the line feeds carries each of
@@ -234,11 +275,15 @@ public:
                 ++number;
                 if (!(continued | ((special_lines >> at) & 1))) {
                     // Plain (and shorter than a chunk, so within the line
-                    // limit): its own logical line unless empty or a comment.
-                    const unsigned bit = static_cast<unsigned>(std::min<std::size_t>(length, 63));
+                    // limit): its own logical line unless empty or a
+                    // comment, which the filter's first table never lets
+                    // through (no bit for length 0, none for a "#").
+                    // The byte before the line feed is the last one; for an
+                    // empty line it is the one before the line (the chunk
+                    // has a byte in front), shown never all the same.
+                    const std::size_t bit = length > 63 ? 63 : length;
                     if (((by_first[static_cast<unsigned char>(text[0])] &
-                          by_last[static_cast<unsigned char>(text[length == 0 ? 0 : length - 1])]) >> bit & 1) != 0 &&
-                        length != 0 && text[0] != '#')
+                          by_last[static_cast<unsigned char>((data + end)[-1])]) >> bit & 1) != 0)
                         visitor_.line(std::string_view(text, length));
                 } else {
                     number_ = number;
@@ -335,6 +380,8 @@ private:
     const std::string& path_;
     const line_filter& filter_;
     line_visitor& visitor_;
+    std::array<std::uint64_t, 256> first_;   // filter_.lengths without empty lines and comments
+    block_scanner scan_;
     std::size_t number_ = 0;  // physical lines begun
     std::string carry_;       // the start of a line a chunk ended in
     bool continued_ = false;  // logical_ waits for the next physical line
@@ -431,7 +478,11 @@ bool line_list_file::scan(const line_filter& filter, line_visitor& visitor, std:
     std::rewind(file);
     // A line wholly inside one buffer is then within the line limit.
     buffer_bytes = std::clamp<std::size_t>(buffer_bytes, 1, formats::text_limits::line_list_line_bytes);
-    const std::unique_ptr<char[]> buffer(new char[buffer_bytes]);
+    // One byte in front of the buffer: the scan may look at the byte before
+    // a line that starts the chunk.
+    const std::unique_ptr<char[]> room(new char[buffer_bytes + 1]);
+    room[0] = '\n';
+    char* const buffer = room.get() + 1;
     line_scanner scanner(path_, filter, visitor);
     // read_line_list reads the whole file before its first line: a file that
     // turns out too large or unreadable is that error even when one of its
@@ -439,12 +490,12 @@ bool line_list_file::scan(const line_filter& filter, line_visitor& visitor, std:
     std::exception_ptr line_error;
     std::size_t total = 0;
     for (;;) {
-        const std::size_t got = std::fread(buffer.get(), 1, buffer_bytes, file);
+        const std::size_t got = std::fread(buffer, 1, buffer_bytes, file);
         if (got > limit - total) file_too_large(path_);
         total += got;
         if (!line_error) {
             try {
-                scanner.chunk(buffer.get(), got);
+                scanner.chunk(buffer, got);
             } catch (const failure&) {
                 line_error = std::current_exception();
             }
@@ -459,6 +510,25 @@ bool line_list_file::scan(const line_filter& filter, line_visitor& visitor, std:
     scanner.finish();
     return true;
 }
+
+namespace detail {
+
+std::vector<std::pair<std::string, block_scanner>> block_scanners() {
+    std::vector<std::pair<std::string, block_scanner>> scanners;
+#ifdef QV_LINE_LIST_WIDE
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw")) scanners.emplace_back("avx512bw", scan_block_avx512);
+    if (__builtin_cpu_supports("avx2")) scanners.emplace_back("avx2", scan_block_avx2);
+#endif
+#ifdef QV_LINE_LIST_SSE2
+    scanners.emplace_back("sse2", scan_block_sse2);
+#else
+    scanners.emplace_back("bytes", scan_block_sse2);
+#endif
+    return scanners;
+}
+
+}  // namespace detail
 
 void check_line_list(const std::string& path, file_mode mode) {
     null_visitor nothing;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace config {
@@ -83,5 +84,24 @@ private:
 
 // Reads the file for its errors only: those read_line_list would report.
 void check_line_list(const std::string& path, file_mode mode);
+
+namespace detail {
+
+// The streamed reader looks at 64 bytes at a time: one bit per byte for the
+// line feeds, one for the bytes that keep a line from being plain (see
+// line_filter): the blanks and every other byte up to the space, and '\\'
+// to 'z' (backslash, underscore, lower case and the four bytes between them).
+// A "#" counts only as the first byte and is tested on its own.
+struct block_bits {
+    std::uint64_t line_feeds;
+    std::uint64_t special;
+};
+using block_scanner = block_bits (*)(const char* bytes);
+
+// The scans of 64 bytes this processor runs, widest first (the reader uses
+// the first); every one gives the same bits.
+std::vector<std::pair<std::string, block_scanner>> block_scanners();
+
+}  // namespace detail
 
 }  // namespace config

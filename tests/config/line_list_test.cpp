@@ -365,3 +365,40 @@ TEST(StreamedLineList, CheckOnlyReportsTheErrors) {
 }
 
 }  // namespace
+
+// Every scan of 64 bytes the processor runs marks the same bytes: the line
+// feeds, and the special ones (every byte up to the space, '\\' to 'z').
+TEST(LineListScan, EveryBlockScannerMarksTheSameBytes) {
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<std::array<char, 64>> blocks;
+    std::array<char, 64> all_bytes{};
+    for (int first : {0, 64, 128, 192}) {
+        for (int k = 0; k < 64; ++k) all_bytes[static_cast<std::size_t>(k)] = static_cast<char>(first + k);
+        blocks.push_back(all_bytes);
+    }
+    for (int n = 0; n < 2000; ++n) {
+        std::array<char, 64> block{};
+        // Mostly letters and line feeds, as in a word list, with any byte now and then.
+        for (char& c : block) {
+            const std::uint32_t r = next() >> 8;
+            c = static_cast<char>(r % 8 == 0 ? '\n' : r % 8 == 1 ? static_cast<char>(r >> 8) : 'A' + r % 26);
+        }
+        blocks.push_back(block);
+    }
+    const auto scanners = config::detail::block_scanners();
+    ASSERT_FALSE(scanners.empty());
+    for (const auto& block : blocks) {
+        std::uint64_t feeds = 0, special = 0;
+        for (int k = 0; k < 64; ++k) {
+            const auto c = static_cast<unsigned char>(block[static_cast<std::size_t>(k)]);
+            feeds |= std::uint64_t{c == '\n'} << k;
+            special |= std::uint64_t{c <= 0x20 || (c >= 0x5C && c <= 0x7A)} << k;
+        }
+        for (const auto& [name, scan] : scanners) {
+            const config::detail::block_bits bits = scan(block.data());
+            EXPECT_EQ(bits.line_feeds, feeds) << name;
+            EXPECT_EQ(bits.special, special) << name;
+        }
+    }
+}
