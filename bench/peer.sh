@@ -73,8 +73,8 @@ printf '#JSGF V1.0;\ngrammar empty;\npublic <empty> = NOTHING;\n' > idle.gram
 source "$root/bench/timing.sh"
 fastest_program="$build/bin/bench_fastest"
 
-read -r ours_idle_w ours_idle_c <<< "$(fastest 7 "$build/bin/slotgen")"
-read -r peer_idle_w peer_idle_c <<< "$(fastest 7 "$peer" -jsgf idle.gram -fsg out/idle.fsg)"
+read -r ours_idle_w ours_idle_c <<< "$(fastest 31 "$build/bin/slotgen")"
+read -r peer_idle_w peer_idle_c <<< "$(fastest 31 "$peer" -jsgf idle.gram -fsg out/idle.fsg)"
 printf 'nothing: slotgen %.4f s, sphinx_jsgf2fsg %.4f s (wall)\n' "$ours_idle_w" "$peer_idle_w"
 printf '%9s %21s %7s %21s %17s\n' commands "slotgen net wall, cpu" status "peer net wall, cpu" "ratio wall, cpu"
 for n in 600 10000; do
@@ -83,8 +83,8 @@ for n in 600 10000; do
     "$build/bin/slotgen" "ours-$n.txt" out "$kit/" "" 1 0 1 1 0 0 2 > /dev/null 2>&1 || status=$?
     "$peer" -jsgf "peer-$n.gram" -fsg "out/peer-$n.fsg" > /dev/null 2>&1 ||
         { echo "peer: sphinx_jsgf2fsg failed on $n commands" >&2; exit 2; }
-    read -r ow oc <<< "$(fastest 7 "$build/bin/slotgen" "ours-$n.txt" out "$kit/" "" 1 0 1 1 0 0 2)"
-    read -r pw pc <<< "$(fastest 7 "$peer" -jsgf "peer-$n.gram" -fsg "out/peer-$n.fsg")"
+    read -r ow oc <<< "$(fastest 31 "$build/bin/slotgen" "ours-$n.txt" out "$kit/" "" 1 0 1 1 0 0 2)"
+    read -r pw pc <<< "$(fastest 31 "$peer" -jsgf "peer-$n.gram" -fsg "out/peer-$n.fsg")"
     # Net work; at least half a millisecond, the clock's grain.
     read -r onw onc pnw pnc <<< "$(awk -v ow="$ow" -v oc="$oc" -v pw="$pw" -v pc="$pc" -v oiw="$ours_idle_w" \
         -v oic="$ours_idle_c" -v piw="$peer_idle_w" -v pic="$peer_idle_c" '

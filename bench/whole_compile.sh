@@ -74,10 +74,10 @@ size_of() { cat "$@" | wc -c; }
 peak_of() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
 cat "${compiler_inputs[@]}" "${slotgen_inputs[@]}" > /dev/null   # warm the cache
-read -r cw cc <<< "$(fastest 9 "${compiler[@]}")"
-read -r ccw ccc <<< "$(fastest 9 cat "${compiler_inputs[@]}")"
-read -r sw sc <<< "$(fastest 9 "${slotgen[@]}")"
-read -r scw scc <<< "$(fastest 9 cat "${slotgen_inputs[@]}")"
+read -r cw cc <<< "$(fastest 31 "${compiler[@]}")"
+read -r ccw ccc <<< "$(fastest 31 cat "${compiler_inputs[@]}")"
+read -r sw sc <<< "$(fastest 31 "${slotgen[@]}")"
+read -r scw scc <<< "$(fastest 31 cat "${slotgen_inputs[@]}")"
 cpeak=$(peak_of "${compiler[@]}")
 speak=$(peak_of "${slotgen[@]}")
 

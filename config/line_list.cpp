@@ -471,10 +471,8 @@ bool line_list_file::scan(const line_filter& filter, line_visitor& visitor, std:
     if (file == nullptr) return false;
     constexpr std::size_t limit = formats::text_limits::line_list_bytes;
     // A file known to be too large is refused before any of its lines.
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size >= 0 && static_cast<unsigned long>(size) > limit) file_too_large(path_);
-    }
+    std::uint64_t size = 0;
+    if (platform::file_size(file, size) && size > limit) file_too_large(path_);
     std::rewind(file);
     // A line wholly inside one buffer is then within the line limit.
     buffer_bytes = std::clamp<std::size_t>(buffer_bytes, 1, formats::text_limits::line_list_line_bytes);

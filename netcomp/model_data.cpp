@@ -40,11 +40,7 @@ public:
 
     bool open(const std::string& path) {
         file_ = platform::open_regular_file(path);
-        if (!file_ || std::fseek(file_, 0, SEEK_END) != 0) return false;
-        long size = std::ftell(file_);
-        if (size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
-        left_ = static_cast<std::uint64_t>(size);
-        return true;
+        return file_ && platform::file_size(file_, left_);
     }
     std::uint64_t left() const { return left_; }
     bool read(void* destination, std::uint64_t bytes) {
@@ -180,24 +176,7 @@ std::vector<std::string> split_tokens(const std::vector<std::uint8_t>& bytes) {
 }
 
 bool read_binary_file(const std::string& path, std::vector<std::uint8_t>& bytes, std::uint64_t max_bytes) {
-    bytes.clear();
-    std::FILE* f = platform::open_regular_file(path);
-    if (!f) return false;
-    bool ok = false;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long size = std::ftell(f);
-        if (size >= 0 && static_cast<std::uint64_t>(size) <= max_bytes && std::fseek(f, 0, SEEK_SET) == 0) {
-            try {
-                bytes.resize(static_cast<std::size_t>(size));
-                ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
-        }
-    }
-    std::fclose(f);
-    if (!ok) bytes.clear();
-    return ok;
+    return platform::read_sized_file(path, max_bytes, bytes);
 }
 
 bool read_model_header(model_data& model, const std::string& path) {

@@ -98,18 +98,6 @@ public:
     }
 
 private:
-    static bool file_size(std::FILE* file, std::uint64_t& size) {
-#ifdef _WIN32
-        struct _stat64 status;
-        if (_fstat64(_fileno(file), &status) != 0 || status.st_size < 0) return false;
-#else
-        struct stat status;
-        if (::fstat(fileno(file), &status) != 0 || status.st_size < 0) return false;
-#endif
-        size = static_cast<std::uint64_t>(status.st_size);
-        return true;
-    }
-
     bool map(std::FILE* file, std::size_t size, access pages) {
 #ifdef _WIN32
         (void)pages;   // Windows brings the pages in as they are touched

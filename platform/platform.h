@@ -6,14 +6,18 @@
 // which the Windows C runtime turns into CR LF line ends by itself.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <direct.h>
@@ -179,13 +183,25 @@ inline std::FILE* open_regular_file(const std::string& path) {
         ::close(fd);
         return nullptr;
     }
-    // Regular files ignore O_NONBLOCK; it is cleared all the same.
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it has no effect on a regular file.
     std::FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) ::close(fd);
     return file;
 #endif
+}
+
+// The size of an open file as the system holds it; false when it can not
+// be told.
+inline bool file_size(std::FILE* file, std::uint64_t& size) {
+#ifdef _WIN32
+    struct _stat64 status;
+    if (_fstat64(_fileno(file), &status) != 0 || status.st_size < 0) return false;
+#else
+    struct stat status;
+    if (::fstat(fileno(file), &status) != 0 || status.st_size < 0) return false;
+#endif
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
 }
 
 // True when the path can be opened for reading at all (whatever it names),
@@ -226,8 +242,80 @@ enum class read_status {
 // The whole content of a regular file, refused without reading when it holds
 // more than max_bytes (and read no further than max_bytes + 1 should it grow
 // while it is read).
+#ifndef _WIN32
+namespace posix_detail {
+
+// A descriptor that is closed with its scope.
+struct descriptor {
+    int fd = -1;
+    ~descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Opens a regular file (the rules of open_regular_file) and gives its size;
+// -1 when it is missing or not a regular file. The descriptor reads the
+// file directly: a whole-file read needs no buffer in between, and one
+// fstat is all it asks of the system before the reads.
+inline long long open_regular(const std::string& path, descriptor& d) {
+    d.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (d.fd < 0) return -1;
+    struct stat status;
+    if (::fstat(d.fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return -1;
+    return static_cast<long long>(status.st_size);
+}
+
+// Up to `count` bytes at `into`; fewer only at the end of the file. -1 on a
+// read error.
+inline long long read_up_to(int fd, char* into, std::size_t count) {
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, into + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(got);
+}
+
+}  // namespace posix_detail
+#endif
+
+// The whole content of a regular file, refused without reading when it holds
+// more than max_bytes (and read no further than max_bytes + 1 should it grow
+// while it is read).
 inline read_status read_regular_file(const std::string& path, std::size_t max_bytes, std::string& bytes) {
     bytes.clear();
+#ifndef _WIN32
+    posix_detail::descriptor d;
+    const long long size = posix_detail::open_regular(path, d);
+    if (size < 0) return read_status::not_regular;
+    if (static_cast<unsigned long long>(size) > max_bytes) return read_status::too_large;
+    // The size as it was, and one byte more to see that the file ends there;
+    // a file that grows is read on up to the limit.
+    std::size_t held = 0;
+    std::size_t room = static_cast<std::size_t>(size) + 1;
+    for (;;) {
+        bytes.resize(held + room);
+        const long long got = posix_detail::read_up_to(d.fd, bytes.data() + held, room);
+        if (got < 0) {
+            bytes.clear();
+            return read_status::unreadable;
+        }
+        held += static_cast<std::size_t>(got);
+        if (held > max_bytes) {
+            bytes.clear();
+            return read_status::too_large;
+        }
+        if (static_cast<std::size_t>(got) < room) break;
+        room = std::min<std::size_t>(65536, max_bytes + 1 - held);
+    }
+    bytes.resize(held);
+    return read_status::ok;
+#else
     std::FILE* file = open_regular_file(path);
     if (file == nullptr) return read_status::not_regular;
     read_status status = read_status::ok;
@@ -253,6 +341,47 @@ inline read_status read_regular_file(const std::string& path, std::size_t max_by
     std::fclose(file);
     if (status != read_status::ok) bytes.clear();
     return status;
+#endif
+}
+
+// A regular file of at most max_bytes read whole into `bytes`, exactly as
+// many as its size said when it was opened; false (and no bytes) when it is
+// missing, not a regular file, larger, shorter than its size or unreadable.
+inline bool read_sized_file(const std::string& path, std::uint64_t max_bytes, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+#ifndef _WIN32
+    posix_detail::descriptor d;
+    const long long size = posix_detail::open_regular(path, d);
+    if (size < 0 || static_cast<unsigned long long>(size) > max_bytes) return false;
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (posix_detail::read_up_to(d.fd, reinterpret_cast<char*>(bytes.data()), bytes.size()) ==
+        static_cast<long long>(bytes.size()))
+        return true;
+    bytes.clear();
+    return false;
+#else
+    std::FILE* f = open_regular_file(path);
+    if (!f) return false;
+    bool ok = false;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        if (size >= 0 && static_cast<std::uint64_t>(size) <= max_bytes && std::fseek(f, 0, SEEK_SET) == 0) {
+            try {
+                bytes.resize(static_cast<std::size_t>(size));
+                ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+        }
+    }
+    std::fclose(f);
+    if (!ok) bytes.clear();
+    return ok;
+#endif
 }
 
 }  // namespace platform
