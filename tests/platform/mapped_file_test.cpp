@@ -1,0 +1,41 @@
+#include "platform/mapped_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+// Whichever way the bytes come in (huge pages for a large whole file, a
+// mapping, a copy for an empty file), they are the file's.
+TEST(MappedFile, GivesTheFileBytesEveryWay) {
+    const std::string dir = fresh_directory("mapped_file");
+    std::uint32_t seed = 7;
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{1} << 20,
+                             (std::size_t{3} << 20) + 12345, std::size_t{4} << 20}) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+        const std::string path = dir + "/file" + std::to_string(size);
+        write_file(path, bytes);
+        for (auto pages : {platform::mapped_file::access::whole, platform::mapped_file::access::sparse}) {
+            platform::mapped_file file;
+            ASSERT_TRUE(file.open(path, UINT64_MAX, pages)) << size;
+            ASSERT_EQ(file.size(), size);
+            EXPECT_TRUE(size == 0 || std::memcmp(file.data(), bytes.data(), size) == 0) << size;
+            // Moved, the bytes go with it; closed, none are left.
+            platform::mapped_file moved(std::move(file));
+            EXPECT_EQ(moved.size(), size);
+            EXPECT_TRUE(size == 0 || std::memcmp(moved.data(), bytes.data(), size) == 0) << size;
+            moved.close();
+            EXPECT_EQ(moved.size(), 0u);
+        }
+        platform::mapped_file limited;
+        EXPECT_EQ(limited.open(path, size == 0 ? 0 : size - 1), size == 0) << size;
+    }
+}
+
+}  // namespace
