@@ -95,8 +95,10 @@ bool read_counted(const std::string& path, std::vector<T>& out) {
 // file or cannot be read.
 std::shared_ptr<const platform::mapped_file> map_model_file(const std::string& path) {
     auto file = std::make_shared<platform::mapped_file>();
-    // A run reads the vectors of the few states its network uses.
-    if (!file->open(path, UINT64_MAX, platform::mapped_file::access::sparse)) return nullptr;
+    // A run reads the vectors of the states its network uses, scattered over
+    // the file: a large file is read whole into huge pages (cheaper than the
+    // pages of a mapping touched one by one), a small one mapped.
+    if (!file->open(path, UINT64_MAX, platform::mapped_file::access::whole)) return nullptr;
     return file;
 }
 

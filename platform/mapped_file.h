@@ -59,13 +59,14 @@ public:
     }
     ~mapped_file() { close(); }
 
-    // How the pages come in: all at once (a file read from end to end), or
-    // each when first touched (a file of which a run reads a few places).
-    // A whole file of a megabyte or more is copied into transparent huge
-    // pages where the kernel gives them: on a virtual machine whose page
-    // tables the host shadows, every 4 KiB page of a mapping costs a trap on
-    // first touch and TLB misses after; a huge page costs one fault for 2
-    // MiB (the lexicon of a 350,000-word kit: a compile 1.5 ms faster).
+    // How the pages come in: all at once (a file read from end to end, or
+    // one read in many places), or each when first touched (a file of which
+    // a run reads a few places). A whole file of half a megabyte or more is
+    // copied into transparent huge pages where the kernel gives them: on a
+    // virtual machine whose page tables the host shadows, every 4 KiB page
+    // of a mapping costs a trap on first touch and TLB misses after; a huge
+    // page costs one fault for 2 MiB (the lexicon and the means of a
+    // 350,000-word kit: a compile 3 ms faster).
     enum class access { whole, sparse };
 
     // The whole file; false (and no bytes) when it is missing, not a regular
@@ -133,12 +134,13 @@ private:
     }
 
     // The file read into memory of its own in huge pages; false, with
-    // nothing kept, when the file is smaller than a megabyte (a mapping is
-    // as cheap then), the kernel gives no huge page or the read fails.
+    // nothing kept, when the file is smaller than half a megabyte (a huge
+    // page would be mostly empty), the kernel gives no huge page or the
+    // read fails.
     bool read_into_huge_pages(std::FILE* file, std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
         constexpr std::size_t huge = std::size_t{2} << 20, page = 4096;
-        if (size < (std::size_t{1} << 20) || size > SIZE_MAX - 2 * huge) return false;
+        if (size < (std::size_t{512} << 10) || size > SIZE_MAX - 2 * huge) return false;
         const std::size_t length = (size + huge - 1) & ~(huge - 1);
         // Room for an aligned stretch: what lies before and after it goes back.
         void* const room = ::mmap(nullptr, length + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
