@@ -29,6 +29,8 @@
 
 #include <cstddef>
 
+#include "platform/huge_pages.h"
+
 #if defined(__linux__) && defined(__GLIBC__)
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_HEAP_TUNING 0
@@ -66,20 +68,7 @@ inline void reuse_freed_memory() {
 namespace heap_detail {
 
 constexpr std::uintptr_t page = 4096;
-constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
-
-// Holds the heap below the 2 MiB boundary for the rest of the run.
-inline void* volatile below_boundary = nullptr;
-
-// Whether every 4 KiB page of [start, start + length) is mapped.
-inline bool resident(std::uintptr_t start, std::size_t length) {
-    unsigned char pages[huge_page / page];
-    if (length > huge_page) return false;
-    if (mincore(reinterpret_cast<void*>(start), length, pages) != 0) return false;
-    for (std::size_t k = 0; k < length / page; ++k)
-        if ((pages[k] & 1) == 0) return false;
-    return true;
-}
+constexpr std::uintptr_t huge_page = huge_page_bytes;
 
 // The heap's top from the next 2 MiB boundary on, at least `bytes` of it,
 // in huge pages; freed again so that the run's allocations are carved from
@@ -96,23 +85,23 @@ inline bool back_with_huge_pages(std::size_t bytes) {
     // A block that ends at the boundary, taken from the top (its size with
     // the 16-byte header is a multiple of 16, as the allocator rounds): the
     // next block's header lies just below the boundary.
-    below_boundary = std::malloc(boundary - top - 32);
+    // It is never freed; the empty statement with the block as its operand
+    // keeps the compiler from dropping an allocation nothing reads.
+    void* const below_boundary = std::malloc(boundary - top - 32);
     if (below_boundary == nullptr) return false;
+    asm volatile("" : : "r"(below_boundary) : "memory");
     const std::size_t length = (bytes + huge_page - 1) & ~(huge_page - 1);
     void* const block = std::malloc(length + page);
     if (block == nullptr) return false;
     const auto start = reinterpret_cast<std::uintptr_t>(block);
-    // Anything but a block right at the boundary (the allocator took the
-    // room from elsewhere) is left to the page-by-page way.
-    bool huge = start >= boundary && start < boundary + page &&
-                madvise(reinterpret_cast<void*>(boundary), length, MADV_HUGEPAGE) == 0;
-    if (huge) {
-        // One write per huge page; the first tells whether the kernel gave one.
-        static_cast<volatile char*>(block)[page] = 0;
-        huge = resident(boundary, huge_page);
-        for (std::uintptr_t at = huge_page; huge && at < length; at += huge_page)
-            reinterpret_cast<volatile char*>(boundary)[at] = 0;
-    }
+    // Anything but a block that starts right at the boundary (the allocator
+    // took the room from elsewhere) is left to the page-by-page way; the
+    // byte written at the boundary is then the block's own.
+    bool huge = start == boundary &&
+                bring_in_huge_page(reinterpret_cast<void*>(boundary), length);
+    // One write for each further huge page.
+    for (std::uintptr_t at = huge_page; huge && at < length; at += huge_page)
+        reinterpret_cast<volatile char*>(boundary)[at] = 0;
     std::free(block);
     return huge;
 }

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/huge_pages.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32
@@ -138,8 +139,8 @@ private:
     // page would be mostly empty), the kernel gives no huge page or the
     // read fails.
     bool read_into_huge_pages(std::FILE* file, std::size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        constexpr std::size_t huge = std::size_t{2} << 20, page = 4096;
+#if QV_HUGE_PAGES
+        constexpr std::size_t huge = huge_page_bytes;
         if (size < (std::size_t{512} << 10) || size > SIZE_MAX - 2 * huge) return false;
         const std::size_t length = (size + huge - 1) & ~(huge - 1);
         // Room for an aligned stretch: what lies before and after it goes back.
@@ -150,14 +151,7 @@ private:
         if (start > first) ::munmap(room, start - first);
         if (first + huge > start) ::munmap(reinterpret_cast<void*>(start + length), first + huge - start);
         auto* const bytes = reinterpret_cast<std::uint8_t*>(start);
-        // One write brings in the first huge page, or only a 4 KiB one.
-        bool ok = ::madvise(bytes, length, MADV_HUGEPAGE) == 0;
-        if (ok) {
-            static_cast<volatile std::uint8_t*>(bytes)[0] = 0;
-            unsigned char resident[huge / page];
-            ok = ::mincore(bytes, huge, resident) == 0;
-            for (std::size_t k = 0; ok && k < huge / page; ++k) ok = (resident[k] & 1) != 0;
-        }
+        bool ok = bring_in_huge_page(bytes, length);
         if (ok) ok = std::fread(bytes, 1, size, file) == size;
         if (!ok) {
             ::munmap(bytes, length);
