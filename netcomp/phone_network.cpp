@@ -17,7 +17,6 @@ namespace {
 namespace mf = formats::acoustic_model;
 
 const char* const lookup_failed = "create_hmm: lookup pronunciation failed\n";
-const char* const triphone_missing = "Error: triphone not in the list\n";
 
 bool is_silence_word(const std::string& name) { return name.compare(0, 4, "_SIL") == 0; }
 
