@@ -26,12 +26,15 @@ int load_model(compiler_context& context, const std::string& base) {
         if (!read_scale(model, base + mf::scale_file)) return 1;
     }
 
-    if (can_open(base + mf::questions_file)) {
+    // An optional file is tried first and only asked after when it fails
+    // (every open costs the run some microseconds).
+    if (read_questions(model, base + mf::questions_file)) {
         context.context_independent = 0;
-        if (!read_questions(model, base + mf::questions_file)) return 1;
         if (!read_question_offsets(model, base + mf::question_offsets_file)) return 1;
         if (!read_trees(model, base + mf::trees_file)) return 1;
         if (!read_tree_roots(model, base + mf::tree_roots_file)) return 1;
+    } else if (can_open(base + mf::questions_file)) {
+        return 1;
     } else {
         context.context_independent = 1;
     }
@@ -41,11 +44,8 @@ int load_model(compiler_context& context, const std::string& base) {
     if (!read_state_data(model, base + mf::states_file)) return 1;
     if (model.header[mf::weight_mode] != 0 && !read_weights(model, base + mf::weights_file)) return 1;
     if (!read_state_offsets(model, base + mf::state_count_file)) return 1;
-    if (can_open(base + mf::means_file)) {
-        if (!read_means(model, base + mf::means_file)) return 1;
-    } else if (!rebuild_means(model, base)) {
+    if (!read_means(model, base + mf::means_file) && (can_open(base + mf::means_file) || !rebuild_means(model, base)))
         return 1;
-    }
     if (!read_variances(model, base + mf::variances_file)) return 1;
     if (!read_gconsts(model, base + mf::gconst_file)) return 1;
     if (!read_silence_model(model, base + mf::silence_file)) return 1;

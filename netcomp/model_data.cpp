@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -26,27 +27,20 @@ std::uint64_t available(const std::vector<std::uint8_t>& b, std::size_t start, s
     return b.size() <= start ? 0 : (b.size() - start) / width;
 }
 
-// A model file read straight into its table: no copy of the whole file is
-// kept in between. The files are little-endian; on such machines the words are
-// read as they are.
+// A model file read whole in one go (these are the small tables: open,
+// size, one read, close), then taken apart from memory. The files are
+// little-endian; on such machines the words are copied as they are.
 class input_file {
 public:
-    input_file() = default;
-    input_file(const input_file&) = delete;
-    input_file& operator=(const input_file&) = delete;
-    ~input_file() {
-        if (file_) std::fclose(file_);
-    }
-
     bool open(const std::string& path) {
-        file_ = platform::open_regular_file(path);
-        return file_ && platform::file_size(file_, left_);
+        at_ = 0;
+        return read_binary_file(path, bytes_);
     }
-    std::uint64_t left() const { return left_; }
+    std::uint64_t left() const { return bytes_.size() - at_; }
     bool read(void* destination, std::uint64_t bytes) {
-        if (bytes > left_) return false;
-        if (bytes > 0 && std::fread(destination, 1, static_cast<std::size_t>(bytes), file_) != bytes) return false;
-        left_ -= bytes;
+        if (bytes > left()) return false;
+        if (bytes > 0) std::memcpy(destination, bytes_.data() + at_, static_cast<std::size_t>(bytes));
+        at_ += static_cast<std::size_t>(bytes);
         return true;
     }
     bool u16(std::uint64_t& value) {
@@ -64,7 +58,7 @@ public:
     // Reads count elements of 1, 2 or 4 bytes into out.
     template <typename T>
     bool table(std::vector<T>& out, std::uint64_t count) {
-        if (count > left_ / sizeof(T)) return false;
+        if (count > left() / sizeof(T)) return false;
         out.resize(static_cast<std::size_t>(count));
         if (!read(out.data(), count * sizeof(T))) return false;
         if constexpr (std::endian::native != std::endian::little && sizeof(T) > 1) {
@@ -77,8 +71,8 @@ public:
     }
 
 private:
-    std::FILE* file_ = nullptr;
-    std::uint64_t left_ = 0;
+    std::vector<std::uint8_t> bytes_;
+    std::size_t at_ = 0;
 };
 
 // Reads a table of a leading 32-bit count followed by elements; these tables
@@ -93,12 +87,25 @@ bool read_counted(const std::string& path, std::vector<T>& out) {
 
 // The mapped bytes of a model file; nullptr when it is missing, not a regular
 // file or cannot be read.
-std::shared_ptr<const platform::mapped_file> map_model_file(const std::string& path) {
+std::shared_ptr<platform::mapped_file> map_model_file(const std::string& path) {
     auto file = std::make_shared<platform::mapped_file>();
     // A run reads the vectors of the states its network uses, scattered over
     // the file: a large file is read whole into huge pages (cheaper than the
-    // pages of a mapping touched one by one), a small one mapped.
+    // pages of a mapping touched one by one), a small one copied.
     if (!file->open(path, UINT64_MAX, platform::mapped_file::access::whole)) return nullptr;
+    return file;
+}
+
+// A model file opened for later, with its leading 32-bit count: the file's
+// size tells whether the table is there, and the bytes are read only when
+// the model files are written (a run that fails before never reads them).
+// nullptr when it is missing, not a regular file, shorter than the count or
+// cannot be read.
+std::shared_ptr<platform::mapped_file> open_counted_later(const std::string& path, std::uint64_t& count) {
+    auto file = std::make_shared<platform::mapped_file>();
+    std::array<std::uint8_t, 4> head;
+    if (!file->open_later(path, UINT64_MAX) || !file->read_head(head.data(), head.size())) return nullptr;
+    count = *formats::read_u32_le(head, 0);
     return file;
 }
 
@@ -114,23 +121,23 @@ bool map_counted(const std::string& path, model_table<T>& out) {
 }
 
 // Means or variances: 32-bit count N, then N vectors of D components, bytes
-// or 16-bit words; a short file is an error.
+// or 16-bit words; a short file is an error. Read when they are written.
 bool read_vectors(const model_data& model, const std::string& path, bool bytes, std::uint32_t& count,
                   model_table<std::int16_t>& out16, model_table<std::uint8_t>& out8) {
     std::int32_t d = model.header[mf::feature_dimension];
     if (d < 0) return false;
-    auto file = map_model_file(path);
-    if (!file || file->size() < 4) return false;
-    const std::uint64_t n = *formats::read_u32_le(std::span(file->data(), 4), 0);
+    std::uint64_t n = 0;
+    auto file = open_counted_later(path, n);
+    if (!file) return false;
     out16 = {};
     out8 = {};
     const std::uint64_t components = n * std::uint64_t(d);
     const std::uint64_t width = bytes ? 1 : 2;
     if (components > (file->size() - 4) / width) return false;
     if (bytes)
-        out8.view(file, 4, static_cast<std::size_t>(components));
+        out8.view_later(file, 4, static_cast<std::size_t>(components));
     else
-        out16.view(file, 4, static_cast<std::size_t>(components));
+        out16.view_later(file, 4, static_cast<std::size_t>(components));
     count = static_cast<std::uint32_t>(n);
     return true;
 }
@@ -321,7 +328,18 @@ bool rebuild_means(model_data& model, const std::string& base) {
     return true;
 }
 
-bool read_gconsts(model_data& model, const std::string& path) { return map_counted(path, model.gconsts); }
+bool read_gconsts(model_data& model, const std::string& path) {
+    std::uint64_t count = 0;
+    auto file = open_counted_later(path, count);
+    if (!file) return false;
+    model.gconsts.view_later(file, 4, static_cast<std::size_t>(std::min<std::uint64_t>(count, (file->size() - 4) / 2)));
+    return true;
+}
+
+bool bring_in_vectors(model_data& model) {
+    return model.means16.bring_in() && model.means8.bring_in() && model.variances16.bring_in() &&
+           model.variances8.bring_in() && model.gconsts.bring_in();
+}
 
 bool read_silence_model(model_data& model, const std::string& path) {
     input_file f;

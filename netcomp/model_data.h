@@ -31,11 +31,30 @@ public:
 
     // count words from byte offset of the file (the caller checked that they
     // are there).
-    void view(std::shared_ptr<const platform::mapped_file> file, std::size_t offset, std::size_t count) {
+    void view(std::shared_ptr<platform::mapped_file> file, std::size_t offset, std::size_t count) {
         own_.clear();
         bytes_ = file->data() + offset;
         file_ = std::move(file);
+        offset_ = offset;
         size_ = count;
+    }
+    // The same for a file opened for later (its size checked, its bytes not
+    // read): no word may be read before bring_in().
+    void view_later(std::shared_ptr<platform::mapped_file> file, std::size_t offset, std::size_t count) {
+        own_.clear();
+        bytes_ = nullptr;
+        file_ = std::move(file);
+        offset_ = offset;
+        size_ = count;
+    }
+    // The words of a table viewed for later, read; true at once for any
+    // other. False when the file can no longer be read as far as the table
+    // reaches (it was changed since it was opened).
+    bool bring_in() {
+        if (!file_ || bytes_) return true;
+        if (!file_->bring_in() || file_->size() < offset_ || (file_->size() - offset_) / sizeof(T) < size_) return false;
+        bytes_ = file_->data() + offset_;
+        return true;
     }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -71,8 +90,9 @@ public:
 
 private:
     std::vector<T> own_;
-    std::shared_ptr<const platform::mapped_file> file_;
+    std::shared_ptr<platform::mapped_file> file_;
     const std::uint8_t* bytes_ = nullptr;
+    std::size_t offset_ = 0;
     std::size_t size_ = 0;
 };
 
@@ -138,6 +158,9 @@ bool read_matrix_offsets(model_data& model, const std::string& path);
 bool read_state_data(model_data& model, const std::string& path);
 bool read_weights(model_data& model, const std::string& path);
 bool read_state_offsets(model_data& model, const std::string& path);
+// The means (or those rebuilt from cluster files), variances and Gaussian
+// constants: the files opened and their counts checked against their sizes;
+// their bytes are read by bring_in_vectors, before any of them is used.
 bool read_means(model_data& model, const std::string& path);
 bool rebuild_means(model_data& model, const std::string& base);
 bool read_variances(model_data& model, const std::string& path);
@@ -145,6 +168,9 @@ bool read_gconsts(model_data& model, const std::string& path);
 bool read_silence_model(model_data& model, const std::string& path);
 bool read_scale(model_data& model, const std::string& path);
 
+// Reads the means, variances and Gaussian constants the load opened; false
+// when a file can no longer be read as far as its table reaches.
+bool bring_in_vectors(model_data& model);
 void release_model_data(model_data& model);
 
 // Size n of the transition matrix with the given number (index into the

@@ -1,10 +1,16 @@
-// A whole regular file, read-only, mapped into memory instead of copied.
+// A whole regular file, read-only, in memory: copied or mapped, whichever
+// costs the run less.
 //
-// Copying a file of megabytes costs a page fault for every 4 KiB of fresh
-// memory; a mapping shares the pages the system already holds for the file.
-// Only regular files are taken (the rules of open_regular_file). An empty
-// file, or one the system refuses to map, is read into memory instead, so
-// the caller sees the same bytes either way.
+// Only regular files are taken (the rules of open_regular_file). A whole
+// file below half a megabyte is read into memory of its own: the heap of the
+// programs is brought in at start (in huge pages where the system gives
+// them), so the copy costs no page fault, where every 4 KiB page of a
+// mapping costs one on a virtual machine whose page tables the host shadows
+// (and a removal from the page tables again when it is let go). A whole file
+// of half a megabyte or more is copied into huge pages of its own where the
+// kernel gives them; otherwise, and for a file of which a run reads a few
+// places, it is mapped. An empty file, or one the system refuses to map, is
+// read into memory, so the caller sees the same bytes either way.
 //
 // The mapping is private and read-only: nothing is ever written back. A file
 // that is cut shorter by another program while it is mapped is the one case
@@ -15,10 +21,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/huge_pages.h"
 #include "platform/platform.h"
@@ -63,29 +69,54 @@ public:
     // How the pages come in: all at once (a file read from end to end, or
     // one read in many places), or each when first touched (a file of which
     // a run reads a few places). A whole file of half a megabyte or more is
-    // copied into transparent huge pages where the kernel gives them: on a
-    // virtual machine whose page tables the host shadows, every 4 KiB page
-    // of a mapping costs a trap on first touch and TLB misses after; a huge
-    // page costs one fault for 2 MiB (the lexicon and the means of a
-    // 350,000-word kit: a compile 3 ms faster).
+    // copied into transparent huge pages where the kernel gives them: every
+    // 4 KiB page of a mapping costs a trap on first touch and TLB misses
+    // after; a huge page costs one fault for 2 MiB (the lexicon and the
+    // means of a 350,000-word kit: a compile 3 ms faster).
     enum class access { whole, sparse };
+
+    // Below this a whole file is copied into the heap.
+    static constexpr std::size_t huge_copy_bytes = std::size_t{512} << 10;
 
     // The whole file; false (and no bytes) when it is missing, not a regular
     // file, larger than max_bytes or cannot be read.
     bool open(const std::string& path, std::uint64_t max_bytes, access pages = access::whole) {
         close();
-        std::FILE* file = open_regular_file(path);
-        if (file == nullptr) return false;
-        bool ok = false;
+        source file;
         std::uint64_t size = 0;
-        if (file_size(file, size) && size <= max_bytes && size <= SIZE_MAX) {
-            ok = (pages == access::whole && read_into_huge_pages(file, static_cast<std::size_t>(size))) ||
-                 (size > 0 && map(file, static_cast<std::size_t>(size), pages)) ||
-                 read(file, static_cast<std::size_t>(size));
-        }
-        std::fclose(file);
-        if (!ok) close();
-        return ok;
+        if (!file.open(path, size) || size > max_bytes || size > SIZE_MAX) return false;
+        return take(file, static_cast<std::size_t>(size), pages);
+    }
+
+    // The file opened and its size taken, its bytes left unread until
+    // bring_in(): a run that ends before it needs them (a grammar past the
+    // device's limits) never pays for them. From here on size() is the
+    // file's size; data() is null until the bytes are in. False as open().
+    bool open_later(const std::string& path, std::uint64_t max_bytes) {
+        close();
+        auto file = std::make_unique<source>();
+        std::uint64_t size = 0;
+        if (!file->open(path, size) || size > max_bytes || size > SIZE_MAX) return false;
+        pending_ = std::move(file);
+        size_ = static_cast<std::size_t>(size);
+        return true;
+    }
+
+    // The first `count` bytes of a file opened for later; false when it has
+    // fewer or they cannot be read.
+    bool read_head(std::uint8_t* into, std::size_t count) {
+        return pending_ && count <= size_ && pending_->read_head(into, count);
+    }
+
+    // The bytes of a file opened for later, read as open() reads a whole
+    // file (as many as its size said then); true at once for a file that
+    // is in already. False (and the file closed) when the read fails.
+    bool bring_in() {
+        if (!pending_) return true;
+        const std::unique_ptr<source> file = std::move(pending_);
+        const std::size_t size = size_;
+        size_ = 0;
+        return take(*file, size, access::whole);
     }
 
     const std::uint8_t* data() const { return data_; }
@@ -99,7 +130,8 @@ public:
             ::munmap(const_cast<std::uint8_t*>(data_), mapped_length_);
 #endif
         }
-        std::vector<std::uint8_t>().swap(copy_);
+        copy_.reset();
+        pending_.reset();
         data_ = nullptr;
         size_ = 0;
         mapped_length_ = 0;
@@ -107,12 +139,80 @@ public:
     }
 
 private:
-    bool map(std::FILE* file, std::size_t size, access pages) {
+    // The open file: a descriptor read directly (no buffer in between, no
+    // calls to the system beyond open, fstat, read and close), or the C
+    // library's stream on Windows.
+    class source {
+    public:
+        source() = default;
+        source(const source&) = delete;
+        source& operator=(const source&) = delete;
+#ifdef _WIN32
+        ~source() {
+            if (file_) std::fclose(file_);
+        }
+        bool open(const std::string& path, std::uint64_t& size) {
+            file_ = open_regular_file(path);
+            return file_ != nullptr && file_size(file_, size);
+        }
+        bool read(std::uint8_t* into, std::size_t count) {
+            return count == 0 || std::fread(into, 1, count, file_) == count;
+        }
+        bool rewind() { return std::fseek(file_, 0, SEEK_SET) == 0; }
+        // The first bytes, the file left at its start.
+        bool read_head(std::uint8_t* into, std::size_t count) { return read(into, count) && rewind(); }
+        void* handle() const { return reinterpret_cast<void*>(_get_osfhandle(_fileno(file_))); }
+#else
+        bool open(const std::string& path, std::uint64_t& size) {
+            const long long bytes = posix_detail::open_regular(path, descriptor_);
+            if (bytes < 0) return false;
+            size = static_cast<std::uint64_t>(bytes);
+            return true;
+        }
+        bool read(std::uint8_t* into, std::size_t count) {
+            return posix_detail::read_up_to(descriptor_.fd, reinterpret_cast<char*>(into), count) ==
+                   static_cast<long long>(count);
+        }
+        bool rewind() { return ::lseek(descriptor_.fd, 0, SEEK_SET) == 0; }
+        bool read_head(std::uint8_t* into, std::size_t count) {
+            std::size_t got = 0;
+            while (got < count) {
+                const ssize_t n = ::pread(descriptor_.fd, into + got, count - got, static_cast<off_t>(got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return false;
+                got += static_cast<std::size_t>(n);
+            }
+            return true;
+        }
+        int fd() const { return descriptor_.fd; }
+#endif
+
+    private:
+#ifdef _WIN32
+        std::FILE* file_ = nullptr;
+#else
+        posix_detail::descriptor descriptor_;
+#endif
+    };
+
+    // The bytes of the open file, `size` of them, the way `pages` asks.
+    bool take(source& file, std::size_t size, access pages) {
+        bool ok;
+        if (pages == access::whole && size < huge_copy_bytes)
+            ok = read(file, size);
+        else
+            ok = (pages == access::whole && read_into_huge_pages(file, size)) || (size > 0 && map(file, size, pages)) ||
+                 (file.rewind() && read(file, size));
+        if (!ok) close();
+        return ok;
+    }
+
+    bool map(source& file, std::size_t size, access pages) {
 #ifdef _WIN32
         (void)pages;   // Windows brings the pages in as they are touched
         constexpr unsigned long page_readonly = 0x02;   // PAGE_READONLY
         constexpr unsigned long file_map_read = 0x04;   // FILE_MAP_READ
-        void* handle = reinterpret_cast<void*>(_get_osfhandle(_fileno(file)));
+        void* handle = file.handle();
         if (handle == nullptr || handle == reinterpret_cast<void*>(-1)) return false;
         void* mapping = CreateFileMappingA(handle, nullptr, page_readonly, 0, 0, nullptr);
         if (mapping == nullptr) return false;
@@ -124,7 +224,7 @@ private:
 #ifdef MAP_POPULATE
         if (pages == access::whole) flags |= MAP_POPULATE;   // the pages at once, not one fault at a time
 #endif
-        void* view = ::mmap(nullptr, size, PROT_READ, flags, fileno(file), 0);
+        void* view = ::mmap(nullptr, size, PROT_READ, flags, file.fd(), 0);
         if (view == MAP_FAILED) return false;
 #endif
         data_ = static_cast<const std::uint8_t*>(view);
@@ -138,10 +238,10 @@ private:
     // nothing kept, when the file is smaller than half a megabyte (a huge
     // page would be mostly empty), the kernel gives no huge page or the
     // read fails.
-    bool read_into_huge_pages(std::FILE* file, std::size_t size) {
+    bool read_into_huge_pages(source& file, std::size_t size) {
 #if QV_HUGE_PAGES
         constexpr std::size_t huge = huge_page_bytes;
-        if (size < (std::size_t{512} << 10) || size > SIZE_MAX - 2 * huge) return false;
+        if (size < huge_copy_bytes || size > SIZE_MAX - 2 * huge) return false;
         const std::size_t length = (size + huge - 1) & ~(huge - 1);
         // Room for an aligned stretch: what lies before and after it goes back.
         void* const room = ::mmap(nullptr, length + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -152,10 +252,9 @@ private:
         if (first + huge > start) ::munmap(reinterpret_cast<void*>(start + length), first + huge - start);
         auto* const bytes = reinterpret_cast<std::uint8_t*>(start);
         bool ok = bring_in_huge_page(bytes, length);
-        if (ok) ok = std::fread(bytes, 1, size, file) == size;
+        if (ok) ok = file.read(bytes, size);
         if (!ok) {
             ::munmap(bytes, length);
-            std::rewind(file);
             return false;
         }
         data_ = bytes;
@@ -170,16 +269,18 @@ private:
 #endif
     }
 
-    // The fallback: the bytes read into memory of their own.
-    bool read(std::FILE* file, std::size_t size) {
+    // The bytes read into memory of their own, exactly as many as the size
+    // said when the file was opened (a file that grew since is read no
+    // further).
+    bool read(source& file, std::size_t size) {
+        if (size == 0) return true;
         try {
-            copy_.resize(size);
+            copy_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
         } catch (const std::bad_alloc&) {
             return false;
         }
-        if (size > 0 && std::fread(copy_.data(), 1, size, file) != size) return false;
-        // A file that grew since its size was taken is read no further.
-        data_ = copy_.data();
+        if (!file.read(copy_.get(), size)) return false;
+        data_ = copy_.get();
         size_ = size;
         return true;
     }
@@ -190,13 +291,15 @@ private:
         std::swap(mapped_, other.mapped_);
         std::swap(mapped_length_, other.mapped_length_);
         copy_.swap(other.copy_);
+        pending_.swap(other.pending_);
     }
 
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     bool mapped_ = false;
     std::size_t mapped_length_ = 0;   // of the mapping, from data_
-    std::vector<std::uint8_t> copy_;
+    std::unique_ptr<std::uint8_t[]> copy_;
+    std::unique_ptr<source> pending_;   // a file opened for later
 };
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -202,6 +203,20 @@ inline bool file_size(std::FILE* file, std::uint64_t& size) {
 #endif
     size = static_cast<std::uint64_t>(status.st_size);
     return true;
+}
+
+// The size of the file a path names, links followed; nothing when it can
+// not be told. Only a hint (for a guess made before the file is read): the
+// file may change before it is opened.
+inline std::optional<std::uint64_t> file_size_hint(const std::string& path) {
+#ifdef _WIN32
+    struct _stat64 status;
+    if (_stat64(path.c_str(), &status) != 0 || status.st_size < 0) return std::nullopt;
+#else
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || status.st_size < 0) return std::nullopt;
+#endif
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
 // True when the path can be opened for reading at all (whatever it names),

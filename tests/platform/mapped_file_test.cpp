@@ -10,12 +10,14 @@
 
 namespace {
 
-// Whichever way the bytes come in (huge pages for a large whole file, a
-// mapping, a copy for an empty file), they are the file's.
+// Whichever way the bytes come in (a copy for a small or empty whole file,
+// huge pages for a large one, a mapping), they are the file's; on both
+// sides of the size where the copy changes its way.
 TEST(MappedFile, GivesTheFileBytesEveryWay) {
     const std::string dir = fresh_directory("mapped_file");
     std::uint32_t seed = 7;
-    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{1} << 20,
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, (std::size_t{512} << 10) - 1,
+                             std::size_t{512} << 10, std::size_t{1} << 20,
                              (std::size_t{3} << 20) + 12345, std::size_t{4} << 20}) {
         std::string bytes(size, '\0');
         for (char& c : bytes) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
@@ -33,6 +35,18 @@ TEST(MappedFile, GivesTheFileBytesEveryWay) {
             moved.close();
             EXPECT_EQ(moved.size(), 0u);
         }
+        // Opened for later: the size at once, the first bytes on request,
+        // the rest when brought in.
+        platform::mapped_file later;
+        ASSERT_TRUE(later.open_later(path, UINT64_MAX)) << size;
+        EXPECT_EQ(later.size(), size);
+        EXPECT_EQ(later.data(), nullptr);
+        std::uint8_t head[4] = {};
+        EXPECT_EQ(later.read_head(head, sizeof head), size >= sizeof head) << size;
+        EXPECT_TRUE(size < sizeof head || std::memcmp(head, bytes.data(), sizeof head) == 0) << size;
+        ASSERT_TRUE(later.bring_in()) << size;
+        ASSERT_EQ(later.size(), size);
+        EXPECT_TRUE(size == 0 || std::memcmp(later.data(), bytes.data(), size) == 0) << size;
         platform::mapped_file limited;
         EXPECT_EQ(limited.open(path, size == 0 ? 0 : size - 1), size == 0) << size;
     }

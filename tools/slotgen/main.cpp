@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "diagnostics/diagnostics.h"
@@ -78,11 +79,16 @@ int main(int argc, char** argv) {
         return 3;
     }
     try {
+        // The heap comes in first, so that the grammar text lands in it too
+        // (each page of its own would cost a fault); a file that is missing
+        // or too large ends the run before it needs one.
+        const std::optional<std::uint64_t> size = platform::file_size_hint(argv[1]);
+        if (size && *size <= formats::text_limits::grammar_text_bytes)
+            platform::populate_heap(working_memory_guess(static_cast<std::size_t>(*size)));
         // Only a regular file: a FIFO or a device counts as missing.
         std::string grammar_text;
         switch (platform::read_regular_file(argv[1], formats::text_limits::grammar_text_bytes, grammar_text)) {
         case platform::read_status::ok:
-            platform::populate_heap(working_memory_guess(grammar_text.size()));
             return netcomp::slotgen_main(argc, argv, grammar_text);
         case platform::read_status::too_large:
             std::cerr << "File : \"" << argv[1] << " \" too large: more than "
