@@ -60,8 +60,10 @@ void card_transaction::commit() {
     std::vector<std::string> names;
     std::error_code listing;
     for (fs::directory_iterator entry(staging_, listing), end; !listing && entry != end; entry.increment(listing)) {
+        // The kind as the listing gives it (asked of the system only where
+        // the file system does not say): a regular file, not a link to one.
         std::error_code kind;
-        if (entry->symlink_status(kind).type() == fs::file_type::regular)
+        if (!entry->is_symlink(kind) && entry->is_regular_file(kind))
             names.push_back(entry->path().filename().string());
     }
     if (listing) throw not_written(card_shown, listing);

@@ -38,17 +38,19 @@ std::string time_stamp() {
     return text;
 }
 
-// One line of the information text: the text, a line feed, a flush; a write
-// the card refuses ends the run with error 22 naming the card's path.
+// One line of the information text: the text and a line feed, into the
+// stream's buffer (the text goes to the card in one write, flushed once it
+// is complete; a line a time cost a call to the system each). A write the
+// card refuses ends the run with error 22 naming the card's path.
 void text_line(std::ofstream& stream, const std::string& shown_path, const std::string& text) {
     errno = 0;
-    stream << text << std::endl;
+    stream << text << '\n';
     if (!stream) throw not_written(shown_path, last_system_error());
 }
 
 void listing_lines(std::ofstream& stream, const text_list& lines) {
     for (const auto& line : lines) {
-        stream << "  " << line << std::endl;
+        stream << "  " << line << '\n';
         if (!stream) return;  // the caller checks the stream and names the file
     }
 }
@@ -76,37 +78,19 @@ void make_sd_card_directory(const std::string& directory) {
 void copy_file(const std::string& source, const std::string& target) { copy_file(source, target, target); }
 
 void copy_file(const std::string& source, const std::string& target, const std::string& shown_target) {
-    const std::string not_found = "File : \"" + source + " \" not found\n";
     // Only a regular file is copied: a device such as /dev/zero would fill
-    // the card, a FIFO would wait for ever. Anything else counts as missing.
-    std::FILE* in = platform::open_regular_file(source);
-    if (in == nullptr) throw failure::error(code::file_missing, not_found);
-    errno = 0;
-    std::FILE* out = std::fopen(target.c_str(), "wb");
-    if (out == nullptr) {
-        const std::error_code reason = last_system_error();
-        std::fclose(in);
-        throw not_written(shown_target, reason);
+    // the card, a FIFO would wait for ever. Anything else, and a source that
+    // opens but cannot be read, counts as missing.
+    std::error_code reason;
+    switch (platform::copy_regular_file(source, target, reason)) {
+    case platform::copy_result::copied:
+        return;
+    case platform::copy_result::source_missing:
+        throw failure::error(code::file_missing, "File : \"" + source + " \" not found\n");
+    case platform::copy_result::target_failed:
+        break;
     }
-    char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        errno = 0;
-        if (std::fwrite(buffer, 1, got, out) != got) {
-            const std::error_code reason = last_system_error();
-            std::fclose(in);
-            std::fclose(out);
-            throw not_written(shown_target, reason);
-        }
-    }
-    // A source that opens but cannot be read (a directory, say) is as good as missing.
-    bool unreadable = std::ferror(in) != 0;
-    std::fclose(in);
-    errno = 0;
-    bool unwritten = std::fclose(out) != 0;
-    const std::error_code reason = last_system_error();
-    if (unreadable) throw failure::error(code::file_missing, not_found);
-    if (unwritten) throw not_written(shown_target, reason);
+    throw not_written(shown_target, reason);
 }
 
 void write_settings_listing(std::ofstream& stream, const text_list& settings_listing) {
@@ -156,6 +140,8 @@ void write_sd_card_files(const std::string& source_directory, const card_paths& 
     section(" User Settings ", write_settings_listing, information.settings_listing);
     section(" Speech Recognition ", write_recognition_listing, information.recognition_listing);
     text_line(text, shown, dashed_line);
+    errno = 0;
+    if (!text.flush()) throw not_written(shown, last_system_error());
 
     for (std::size_t i = formats::copies_before_information_text; i < std::size(card_copies); ++i)
         copy(card_copies[i]);

@@ -359,6 +359,90 @@ inline read_status read_regular_file(const std::string& path, std::size_t max_by
 #endif
 }
 
+enum class copy_result {
+    copied,
+    source_missing,  // not a regular file, or it cannot be read
+    target_failed,   // the target cannot be made or written; `reason` says why
+};
+
+// Copies the bytes of a regular file (the rules of open_regular_file) into
+// a target that is made or emptied first. A source that does not open
+// leaves no target; one that fails while it is read may leave part of it.
+inline copy_result copy_regular_file(const std::string& source, const std::string& target,
+                                     std::error_code& reason) {
+    auto system_reason = [] {
+        return errno != 0 ? std::error_code(errno, std::generic_category())
+                          : std::make_error_code(std::errc::io_error);
+    };
+    char buffer[65536];
+#ifndef _WIN32
+    posix_detail::descriptor in;
+    if (posix_detail::open_regular(source, in) < 0) return copy_result::source_missing;
+    errno = 0;
+    posix_detail::descriptor out;
+    out.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out.fd < 0) {
+        reason = system_reason();
+        return copy_result::target_failed;
+    }
+    for (;;) {
+        const long long got = posix_detail::read_up_to(in.fd, buffer, sizeof buffer);
+        if (got < 0) return copy_result::source_missing;
+        for (long long done = 0; done < got;) {
+            errno = 0;
+            const ssize_t wrote = ::write(out.fd, buffer + done, static_cast<std::size_t>(got - done));
+            if (wrote > 0) {
+                done += wrote;
+            } else if (wrote < 0 && errno == EINTR) {
+                continue;
+            } else {
+                reason = system_reason();
+                return copy_result::target_failed;
+            }
+        }
+        if (got < static_cast<long long>(sizeof buffer)) break;
+    }
+    errno = 0;
+    const int closed = ::close(out.fd);
+    out.fd = -1;
+    if (closed != 0) {
+        reason = system_reason();
+        return copy_result::target_failed;
+    }
+    return copy_result::copied;
+#else
+    std::FILE* in = open_regular_file(source);
+    if (in == nullptr) return copy_result::source_missing;
+    errno = 0;
+    std::FILE* out = std::fopen(target.c_str(), "wb");
+    if (out == nullptr) {
+        reason = system_reason();
+        std::fclose(in);
+        return copy_result::target_failed;
+    }
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        errno = 0;
+        if (std::fwrite(buffer, 1, got, out) != got) {
+            reason = system_reason();
+            std::fclose(in);
+            std::fclose(out);
+            return copy_result::target_failed;
+        }
+    }
+    const bool unreadable = std::ferror(in) != 0;
+    std::fclose(in);
+    errno = 0;
+    const bool unwritten = std::fclose(out) != 0;
+    if (unreadable) return copy_result::source_missing;
+    if (unwritten) {
+        reason = system_reason();
+        return copy_result::target_failed;
+    }
+    return copy_result::copied;
+#endif
+}
+
 // A regular file of at most max_bytes read whole into `bytes`, exactly as
 // many as its size said when it was opened; false (and no bytes) when it is
 // missing, not a regular file, larger, shorter than its size or unreadable.
