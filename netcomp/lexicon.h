@@ -76,6 +76,10 @@ struct pron_lexicon {
     std::unordered_map<std::string, int> phone_index;
     int phone_count = 0;
 
+    // The environment's upper case of every byte, taken at load: the run's
+    // locale is set before the load and stays, and a table spares a call
+    // into the C library per byte of every word looked up.
+    std::array<char, 256> upper_case{};
     std::array<std::uint8_t, 256> letter_table{};
     int letter_count = 0;
     int wide_letters = 0;
