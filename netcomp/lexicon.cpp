@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -261,30 +262,46 @@ bool walk_quickly(const std::uint8_t* data, const std::uint8_t*& p, const std::u
 #endif
 
 
+// How a walk over entries ended: an entry failed (or the last one ran past
+// the segment's end), the segment's last entry was taken, or `last` was
+// reached before it.
+enum class walked { damaged, ended, full };
+
 // Walks the entries from p (an entry's start, entry `number` of its
 // segment) up to the one that ends at `stop` (the separator before the next
 // anchor, or the end of the data), checking the framing of each: the quick
 // path where it can, walk_entry for the rest. Hands the entries on as
 // walk_quickly does; with every_entry it stops once `number` reaches `last`
-// (above `number` on the call). False when an entry fails, or the last one
-// runs past `stop`.
+// (above `number` on the call), p at the next entry.
 template <bool every_entry, typename Take>
-bool walk_entries(const std::uint8_t* data, const std::uint8_t* p, const std::uint8_t* end, std::size_t stop,
-                  walk_state& w, std::size_t& number, std::uint64_t& unknown, std::size_t last, Take&& take) {
+walked walk_entries(const std::uint8_t* data, const std::uint8_t*& from, const std::uint8_t* end, std::size_t stop,
+                    walk_state& w, std::size_t& walked_number, std::uint64_t& walked_unknown, std::size_t last,
+                    Take&& take) {
+    // Kept in locals, so they stay in registers through the walk.
+    const std::uint8_t* p = from;
+    std::size_t number = walked_number;
+    std::uint64_t unknown = walked_unknown;
+    const auto finish = [&](walked how) {
+        from = p;
+        walked_number = number;
+        walked_unknown = unknown;
+        return how;
+    };
     for (;;) {
 #if defined(__SSE2__)
-        if (!walk_quickly<every_entry>(data, p, end, stop, w, number, unknown, last, take)) return false;
-        if (every_entry && number == last) return true;
+        if (!walk_quickly<every_entry>(data, p, end, stop, w, number, unknown, last, take))
+            return finish(walked::damaged);
+        if (every_entry && number == last) return finish(walked::full);
 #endif
         std::size_t kept = 0;
-        if (!walk_entry(p, end, w, kept)) return false;
+        if (!walk_entry(p, end, w, kept)) return finish(walked::damaged);
         unknown = std::min<std::uint64_t>(unknown, kept);
         const auto at = static_cast<std::size_t>(p - data);
         if (every_entry || number % script_checkpoint_interval == 0) take(at, w, unknown);
         ++number;
-        if (at >= stop) return at == stop;
-        if (every_entry && number == last) return true;
+        if (at >= stop) return finish(at == stop ? walked::ended : walked::damaged);
         ++p;   // the separator
+        if (every_entry && number == last) return finish(walked::full);
     }
 }
 
@@ -457,8 +474,8 @@ struct pron_lexicon::decoded_segments {
     std::vector<checkpoint> checkpoints;
     std::vector<block*> blocks;
     std::string bytes;
-    // A block's bytes while it is decoded, reused.
-    std::vector<char> scratch;
+    // A block's bytes while it is decoded, reused (made once, not cleared).
+    std::unique_ptr<char[]> scratch;
     std::vector<std::pair<std::size_t, std::size_t>> chain;   // reused by resolve_prefix
     // The first entries lex_scripts_intact found, word by word: a run looks
     // the same words up next, in the same order, and need not search again.
@@ -498,6 +515,81 @@ std::size_t segment_stop(const pron_lexicon& lex, std::size_t s) {
     return s + 1 < lex.anchors.size() ? lex.anchors[s + 1] - 1 : lex.data_end;
 }
 
+// A block of entries while it is decoded: the entry records here, the words
+// and scripts in the cache's reused scratch; then copied once at its size
+// into the arena, so a block kept for the run never grows (and is never
+// copied) in fresh memory.
+struct block_builder {
+    // The walk keeps every entry's word within 255 bytes and its script
+    // within 188 (a keep count below 64, at most 125 bytes after it): a
+    // block's bytes stay below 64 * 443, and the scratch has room for the
+    // pieces copied past them.
+    static constexpr std::size_t most_bytes = script_checkpoint_interval * (lf::max_word_bytes + 188) + 16;
+
+    char* bytes;
+    std::size_t used = 0, count = 0;
+    std::array<segments_cache::entry, script_checkpoint_interval> entries;
+
+    explicit block_builder(segments_cache& cache) {
+        if (!cache.scratch) cache.scratch.reset(new char[most_bytes]);
+        bytes = cache.scratch.get();
+    }
+
+    // Takes the next entry (at most script_checkpoint_interval of them).
+    void take(const walk_state& at, std::uint64_t unknown) {
+        entries[count++] = {static_cast<std::uint16_t>(used), static_cast<std::uint8_t>(at.word_length),
+                            static_cast<std::uint8_t>(at.script_length), static_cast<std::uint8_t>(unknown)};
+        copy_in_pieces(bytes + used, at.word, at.word_length);
+        used += at.word_length;
+        copy_in_pieces(bytes + used, at.script, at.script_length);
+        used += at.script_length;
+    }
+
+    // The block in the arena; `unknown` is its first entry's.
+    segments_cache::block* place(segments_cache& cache, std::uint8_t unknown) const {
+        const std::size_t size = sizeof(segments_cache::block) + count * sizeof(segments_cache::entry) + used;
+        const std::size_t aligned =
+            (size + alignof(segments_cache::block) - 1) & ~(alignof(segments_cache::block) - 1);
+        if (cache.chunks.empty() || cache.chunk_size - cache.chunk_used < aligned) {
+            const std::size_t chunk = std::max(segments_cache::chunk_bytes, aligned);
+            cache.chunks.reserve(cache.chunks.size() + 1);
+            cache.chunks.emplace_back(static_cast<char*>(::operator new(chunk)));
+            cache.chunk_size = chunk;
+            cache.chunk_used = 0;
+        }
+        char* const room = cache.chunks.back().get() + cache.chunk_used;
+        cache.chunk_used += aligned;
+        auto* block = new (room) segments_cache::block;
+        block->count = static_cast<std::uint16_t>(count);
+        std::memcpy(static_cast<void*>(block->entries()), entries.data(), count * sizeof(segments_cache::entry));
+        if (used > 0) std::memcpy(block->bytes(), bytes, used);
+        block->unknown = unknown;
+        block->resolved = unknown == 0;
+        return block;
+    }
+};
+
+// The first block of a segment walked (from its anchor at p): every entry
+// goes to the builder, the first also to keep as the first checkpoint. Out
+// of the walk of a longer segment, which keeps checkpoints only.
+template <typename Keep>
+[[gnu::noinline]] walked walk_first_block(const std::uint8_t* data, const std::uint8_t*& p, const std::uint8_t* end,
+                                          std::size_t stop, walk_state& w, std::size_t& number,
+                                          std::uint64_t& unknown, block_builder& builder, Keep& keep) {
+    const auto keep_and_take = [&](std::size_t entry_end, const walk_state& at, std::uint64_t unknown_bytes) {
+        if (builder.count == 0) keep(entry_end, at, unknown_bytes);
+        builder.take(at, unknown_bytes);
+    };
+    return walk_entries<true>(data, p, end, stop, w, number, unknown, script_checkpoint_interval, keep_and_take);
+}
+
+// A segment of at most this many bytes holds about a block of entries or
+// fewer (a kit of a few thousand words has segments of some hundred bytes):
+// its walk decodes its first block on the way, which a look-up in it needs
+// next. A longer segment's walk keeps the checkpoints only (a look-up
+// decodes one block of its many).
+constexpr std::size_t small_segment_bytes = 2048;
+
 // Segment s (below lex.anchors.size()) walked: the entries from anchor s up
 // to the separator before anchor s + 1 (or the end of the data), each
 // checked by walk_entry. Any entry that fails marks the whole segment
@@ -536,7 +628,15 @@ std::size_t segment_stop(const pron_lexicon& lex, std::size_t s) {
                                        static_cast<std::uint8_t>(unknown_bytes)});
     };
     std::size_t number = 0;   // entries walked
-    const bool intact = walk_entries<false>(data, data + lex.anchors[s], end, stop, w, number, unknown, 0, keep);
+    const std::uint8_t* p = data + lex.anchors[s];
+    walked result = walked::full;
+    std::optional<block_builder> first_block;
+    if (stop - lex.anchors[s] <= small_segment_bytes) {
+        result = walk_first_block(data, p, end, stop, w, number, unknown, first_block.emplace(cache), keep);
+    }
+    // The rest (all of a longer segment) keeps the checkpoints only.
+    if (result == walked::full) result = walk_entries<false>(data, p, end, stop, w, number, unknown, 0, keep);
+    const bool intact = result == walked::ended;
     if (!intact) {
         checkpoints.resize(checkpoints_before);
         checkpoint_bytes.resize(bytes_before);
@@ -549,6 +649,7 @@ std::size_t segment_stop(const pron_lexicon& lex, std::size_t s) {
     segment.lead_keep = checkpoints[checkpoints_before].unknown;
     segment.checkpoint_count = static_cast<std::uint32_t>(checkpoints.size() - checkpoints_before);
     cache.blocks.resize(checkpoints.size());
+    if (first_block) cache.blocks[checkpoints_before] = first_block->place(cache, segment.lead_keep);
     segment.count = static_cast<std::uint32_t>(number);
     segment.last_unknown = static_cast<std::uint8_t>(unknown);
     segment.last_script = static_cast<std::uint32_t>(checkpoint_bytes.size());
@@ -623,49 +724,16 @@ bool resolve_prefix(const pron_lexicon& lex, std::size_t s, std::size_t need) {
     std::size_t number = b * script_checkpoint_interval;
     const std::size_t last = std::min<std::size_t>(segment.count, number + script_checkpoint_interval);
 
-    // Decoded into the reused scratch, then copied once at its size into
-    // the arena: a block kept for the run never grows (and is never copied)
-    // in fresh memory. The walk kept every entry's word within 255 bytes and
-    // its script within 188 (a keep count below 64, at most 125 bytes after
-    // it): the block's bytes stay below 64 * 443, and the scratch has room
-    // for the pieces copied past them.
-    constexpr std::size_t most_bytes = script_checkpoint_interval * (lf::max_word_bytes + 188) + 16;
-    if (cache.scratch.size() < most_bytes) cache.scratch.resize(most_bytes);
-    char* const bytes = cache.scratch.data();
-    std::size_t used = 0, count = 0;
-    std::array<segments_cache::entry, script_checkpoint_interval> entries;
+    block_builder builder(cache);
     const auto take = [&](std::size_t, const walk_state& at, std::uint64_t unknown_bytes) {
-        entries[count++] = {static_cast<std::uint16_t>(used), static_cast<std::uint8_t>(at.word_length),
-                            static_cast<std::uint8_t>(at.script_length), static_cast<std::uint8_t>(unknown_bytes)};
-        copy_in_pieces(bytes + used, at.word, at.word_length);
-        used += at.word_length;
-        copy_in_pieces(bytes + used, at.script, at.script_length);
-        used += at.script_length;
+        builder.take(at, unknown_bytes);
     };
     take(c.end, w, unknown);
     if (++number < last) {
-        const std::size_t stop = segment_stop(lex, s);
-        walk_entries<true>(lex.data, lex.data + c.end + 1, lex.data + lex.data_end, stop, w, number, unknown, last,
-                           take);
+        const std::uint8_t* p = lex.data + c.end + 1;
+        walk_entries<true>(lex.data, p, lex.data + lex.data_end, segment_stop(lex, s), w, number, unknown, last, take);
     }
-
-    const std::size_t size = sizeof(segments_cache::block) + count * sizeof(segments_cache::entry) + used;
-    const std::size_t aligned = (size + alignof(segments_cache::block) - 1) & ~(alignof(segments_cache::block) - 1);
-    if (cache.chunks.empty() || cache.chunk_size - cache.chunk_used < aligned) {
-        const std::size_t chunk = std::max(segments_cache::chunk_bytes, aligned);
-        cache.chunks.reserve(cache.chunks.size() + 1);
-        cache.chunks.emplace_back(static_cast<char*>(::operator new(chunk)));
-        cache.chunk_size = chunk;
-        cache.chunk_used = 0;
-    }
-    char* const room = cache.chunks.back().get() + cache.chunk_used;
-    cache.chunk_used += aligned;
-    auto* block = new (room) segments_cache::block;
-    block->count = static_cast<std::uint16_t>(count);
-    std::memcpy(static_cast<void*>(block->entries()), entries.data(), count * sizeof(segments_cache::entry));
-    if (used > 0) std::memcpy(block->bytes(), bytes, used);
-    block->unknown = c.unknown;
-    block->resolved = c.unknown == 0;
+    segments_cache::block* const block = builder.place(cache, c.unknown);
     kept = block;
     return block;
 }
@@ -761,12 +829,12 @@ outcome next_of_word(const pron_lexicon& lex, position& pos, std::string_view wo
 // second entry cannot share its one letter: it is an anchor too, and the
 // search still lands on the first.)
 outcome first_entry(const pron_lexicon& lex, std::string_view word, position& pos) {
-    auto& keys = cache_of(lex).anchor_keys;
+    auto& anchor_keys = cache_of(lex).anchor_keys;
     const std::uint64_t word_key = sort_key(word);
     std::size_t low = 0, high = lex.anchors.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        std::uint64_t& key = keys[middle];
+        std::uint64_t& key = anchor_keys[middle];
         if (key == 0) key = sort_key(anchor_word(lex, middle, sort_key_bytes));
         if (key < word_key || (key == word_key && anchor_before(lex, middle, word)))
             low = middle + 1;
@@ -859,9 +927,11 @@ struct prepared_word {
 };
 
 // False for a byte without a letter code when the lexicon stores codes, or a
-// word longer than a word copy holds. The letter codes are looked up either
-// way: the rule transcription needs every byte to have one.
-bool prepare_word(const pron_lexicon& lex, const std::string& word, prepared_word& prepared) {
+// word longer than a word copy holds. The letter codes are looked up when
+// the lexicon stores them or `letters` asks for them (the rule transcription
+// needs every byte to have one); prepared.letters tells then whether every
+// byte has one.
+bool prepare_word(const pron_lexicon& lex, const std::string& word, prepared_word& prepared, bool letters_needed) {
     // Sizes and tables in locals: the bytes stored are chars, which the
     // compiler must otherwise assume may change them.
     const std::size_t size = word.size();
@@ -874,6 +944,10 @@ bool prepare_word(const pron_lexicon& lex, const std::string& word, prepared_wor
     const bool wide = lex.wide_letters != 0;
     prepared.size = size;
     prepared.wide = wide;
+    if (!wide && !letters_needed) {
+        for (std::size_t i = 0; i < size; ++i) upper[i] = upper_case[static_cast<std::uint8_t>(from[i])];
+        return true;
+    }
     std::uint8_t all_letters = 1;   // 0 once a byte has no letter code
     for (std::size_t i = 0; i < size; ++i) {
         const char c = upper_case[static_cast<std::uint8_t>(from[i])];
@@ -905,6 +979,19 @@ bool apply_script(const pron_lexicon& lex, position pos, phone_string& out) {
     // most max_rule_phones.
     std::uint8_t phones[max_pronunciation_phones + 1 + max_rule_phones];
     std::size_t n = 0, r = 0, deleted = 0;
+    if (rule_size == 0) {
+        // The rules are off (or gave nothing): only insertions fit, each at
+        // most at the end of the phones so far, the way the loop below takes
+        // them. A script of at most 188 bytes inserts fewer than 255 phones.
+        for (std::size_t s = 0; s < script_size; s += 2) {
+            const std::uint8_t op = script[s];
+            if ((op & lf::op_kind_mask) != lf::op_insert || (op & lf::op_position_mask) > n) return false;
+            if (s + 1 >= script_size || script[s + 1] >= phone_count) return false;
+            phones[n++] = script[s + 1];
+        }
+        out.assign(phones, phones + n);
+        return true;
+    }
     for (std::size_t s = 0; s < script_size;) {
         const std::uint8_t op = script[s];
         const std::size_t position = op & lf::op_position_mask;
@@ -1074,7 +1161,7 @@ int lex_lookup(pron_lexicon& lexicon, const std::string& word, int k, phone_stri
     lexicon.has_current_word = false;
     lexicon.rule_transcription.clear();
     prepared_word prepared_bytes;
-    if (!prepare_word(lexicon, word, prepared_bytes)) return 1;
+    if (!prepare_word(lexicon, word, prepared_bytes, true)) return 1;
     const std::string_view prepared = prepared_bytes.stored();
     lexicon.current_word.assign(prepared);
     lexicon.has_current_word = true;
@@ -1121,7 +1208,7 @@ int lex_next_pronunciation(pron_lexicon& lexicon, phone_string& out) {
 int lex_count_pronunciations(pron_lexicon& lexicon, const std::string& word, int& count) {
     count = 0;
     prepared_word prepared_bytes;
-    if (!prepare_word(lexicon, word, prepared_bytes)) return 1;
+    if (!prepare_word(lexicon, word, prepared_bytes, false)) return 1;
     const std::string_view prepared = prepared_bytes.stored();
     position at;
     outcome found = first_entry(lexicon, prepared, at);
@@ -1150,7 +1237,7 @@ bool lex_scripts_intact(const pron_lexicon& lexicon, const std::vector<std::stri
     for (const std::string& word : words) {
         found_first.emplace_back();
         // A word that cannot be prepared has no entry to look up.
-        if (!prepare_word(lexicon, word, prepared_bytes)) continue;
+        if (!prepare_word(lexicon, word, prepared_bytes, false)) continue;
         const std::string_view prepared = prepared_bytes.stored();
         position at;
         outcome found = first_entry(lexicon, prepared, at);
