@@ -45,11 +45,13 @@ struct span {
 // phone of LNG-13.bin: a code past the list would take the boundary phone's
 // place or none.
 bool script_complete(span script, std::size_t phone_count) {
-    for (std::size_t s = 0; s < script.size;) {
-        std::uint8_t kind = script.bytes[s] & lf::op_kind_mask;
-        if (kind == lf::op_substitute || kind == lf::op_insert) {
-            if (s + 1 >= script.size) return false;
-            if (script.bytes[s + 1] >= phone_count) return false;
+    const std::uint8_t* const bytes = script.bytes;
+    const std::size_t size = script.size;
+    for (std::size_t s = 0; s < size;) {
+        // Substitute (01) and insert (10): the top two bits differ.
+        const unsigned op = bytes[s];
+        if (((op ^ (op << 1)) & 0x80) != 0) {
+            if (s + 1 >= size || bytes[s + 1] >= phone_count) return false;
             s += 2;
         } else {
             s += 1;
@@ -309,7 +311,8 @@ walked walk_entries(const std::uint8_t* data, const std::uint8_t*& from, const s
 // written, which both sides have room for.
 void copy_in_pieces(char* to, const void* from, std::size_t n) {
     const auto* bytes = static_cast<const char*>(from);
-    for (std::size_t i = 0; i < n; i += 16) std::memcpy(to + i, bytes + i, 16);
+    std::memcpy(to, bytes, 16);
+    for (std::size_t i = 16; i < n; i += 16) std::memcpy(to + i, bytes + i, 16);
 }
 
 // The entries of LNG-12.bin's data (from byte `first` of lex.data, its
@@ -983,11 +986,14 @@ bool apply_script(const pron_lexicon& lex, position pos, phone_string& out) {
         // The rules are off (or gave nothing): only insertions fit, each at
         // most at the end of the phones so far, the way the loop below takes
         // them. A script of at most 188 bytes inserts fewer than 255 phones.
-        for (std::size_t s = 0; s < script_size; s += 2) {
-            const std::uint8_t op = script[s];
-            if ((op & lf::op_kind_mask) != lf::op_insert || (op & lf::op_position_mask) > n) return false;
-            if (s + 1 >= script_size || script[s + 1] >= phone_count) return false;
-            phones[n++] = script[s + 1];
+        // Insertions take two bytes each: an odd count leaves one without
+        // its phone.
+        if (script_size % 2 != 0) return false;
+        for (std::size_t s = 0; s < script_size; s += 2, ++n) {
+            const std::uint8_t op = script[s], phone = script[s + 1];
+            if ((op & lf::op_kind_mask) != lf::op_insert || (op & lf::op_position_mask) > n || phone >= phone_count)
+                return false;
+            phones[n] = phone;
         }
         out.assign(phones, phones + n);
         return true;
