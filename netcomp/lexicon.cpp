@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -44,85 +45,18 @@ struct span {
 // phone of LNG-13.bin: a code past the list would take the boundary phone's
 // place or none.
 bool script_complete(span script, std::size_t phone_count) {
-    for (std::size_t s = 0; s < script.size;) {
-        std::uint8_t kind = script.bytes[s] & lf::op_kind_mask;
-        if (kind == lf::op_substitute || kind == lf::op_insert) {
-            if (s + 1 >= script.size) return false;
-            if (script.bytes[s + 1] >= phone_count) return false;
+    const std::uint8_t* const bytes = script.bytes;
+    const std::size_t size = script.size;
+    for (std::size_t s = 0; s < size;) {
+        // Substitute (01) and insert (10): the top two bits differ.
+        const unsigned op = bytes[s];
+        if (((op ^ (op << 1)) & 0x80) != 0) {
+            if (s + 1 >= size || bytes[s + 1] >= phone_count) return false;
             s += 2;
         } else {
             s += 1;
         }
     }
-    return true;
-}
-
-// One entry decoded: its number in its segment, where it ends (its separator or the end of
-// the data), its whole word and its resolved script (keep counts applied).
-struct decoded_entry {
-    std::size_t number = 0;
-    std::size_t end = 0;
-    std::size_t word_length = 0;
-    std::size_t script_length = 0;
-    // Leading script bytes kept from before the entry's segment (stand-ins
-    // until resolved).
-    std::size_t unknown = 0;
-    char word[lf::max_word_bytes];
-    // keep < 0x40 bytes kept plus at most 125 more.
-    std::uint8_t script[2 * lf::max_script_length];
-
-    std::string_view word_view() const { return std::string_view(word, word_length); }
-};
-
-// Decodes the entry at byte pos of lex.data, the one after e (whose word and
-// script the share and keep counts refer to), into e. False for an entry
-// whose framing breaks the format: a share longer than the word before, a
-// zero byte in the word, a word longer than 255 bytes, no script head, a
-// script past the entry, a keep count past the script before. The walk of
-// the entry's segment ran the same checks; they run again on every decoding,
-// so no decoding trusts a count. The script's operations are checked where
-// it is used (script_complete).
-bool decode_next(const pron_lexicon& lex, std::size_t pos, decoded_entry& e) {
-    const std::uint8_t* const data = lex.data;
-    const std::size_t end_of_data = lex.data_end;
-    if (pos > end_of_data) return false;
-    const auto* found = static_cast<const std::uint8_t*>(std::memchr(data + pos, lf::separator, end_of_data - pos));
-    const std::size_t end = found ? static_cast<std::size_t>(found - data) : end_of_data;
-
-    std::size_t p = pos, share = 0;
-    if (p < end && data[p] >= lf::share_min && data[p] <= lf::share_max) {
-        share = 256 - data[p];
-        if (share > e.word_length) return false;
-        ++p;
-    }
-    const std::size_t chars = p;
-    while (p < end && data[p] < lf::script_head) {
-        if (data[p] == 0) return false;
-        ++p;
-    }
-    if (p >= end) return false;   // no script head
-    const std::size_t word_length = share + (p - chars);
-    if (word_length > lf::max_word_bytes) return false;
-
-    const std::size_t length = data[p] - lf::script_head;
-    if (p + 1 + length > end) return false;   // script runs past the entry
-    std::size_t script_length;
-    if (length > 0 && data[p + 1] < lf::keep_count_limit) {
-        const std::size_t keep = data[p + 1];
-        if (keep > e.script_length) return false;
-        if (length > 1) std::memcpy(e.script + keep, data + p + 2, length - 1);
-        script_length = keep + length - 1;
-        e.unknown = std::min(e.unknown, keep);
-    } else {
-        if (length > 0) std::memcpy(e.script, data + p + 1, length);
-        script_length = length;
-        e.unknown = 0;
-    }
-    std::memcpy(e.word + share, data + chars, p - chars);
-    e.word_length = word_length;
-    e.script_length = script_length;
-    e.end = end;
-    ++e.number;
     return true;
 }
 
@@ -136,7 +70,7 @@ struct walk_state {
 };
 
 
-// Checks the framing of the entry at p (as decode_next does) and takes its
+// Checks the framing of the entry at p and takes its
 // word and script into w. Leaves p at the entry's end (its separator or the
 // end of the data); kept is the script's keep count (0 without one).
 bool walk_entry(const std::uint8_t*& p, const std::uint8_t* end, walk_state& w, std::size_t& kept) {
@@ -220,32 +154,35 @@ void copy16(void* to, const std::uint8_t* from) {
     _mm_storeu_si128(static_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
 }
 
-// The quick path of a segment's walk. Nearly every entry is under 16 bytes: it takes
-// the 64 bytes at p (an entry's start) as one block, finds its separators
-// and the bytes that end a word (zero or 0x80 and above) as two bit masks,
-// and walks every entry that ends with a separator inside the block without
-// a branch per entry: the first byte ending the word after the optional
-// share byte must be a script head (not zero: a zero byte in the word; not
-// the separator: no head), the script must end before the separator, and
-// the share and keep counts must lie within the word and script of the
-// entry before, as walk_entry requires. The checks are gathered into one
-// sign: a fault anywhere fails the walk at the block's end (or before a
-// checkpoint or a long copy), as walk_entry fails at that entry; the
-// segment is damaged either way. Word and script bytes go into the slack of walk_state
-// in 16-byte pieces (more only for the rare longer ones); every piece is
-// read from the 96 bytes at the block, so a block starts only where 96
-// bytes are left: the last entries, and any entry of 64 bytes or more, go
-// to walk_entry. Only separators before `stop` (the offset of the
-// separator that ends the segment, or of the end of the data) count, so the
-// walk stays inside the segment. Leaves p at the first entry not taken
-// (there always is one: the segment's last); `number` counts the entries
-// taken, `unknown` shrinks to the smallest keep count taken, and every
-// script_checkpoint_interval-th entry goes to keep(offset of its end, w,
-// unknown).
-template <typename Keep>
+// The quick path of a walk over entries. Nearly every entry is under 64
+// bytes: it takes the 64 bytes at p (an entry's start) as one block, finds
+// its separators and the bytes that end a word (zero or 0x80 and above) as
+// two bit masks, and walks every entry that ends with a separator inside the
+// block without a branch per entry: the first byte ending the word after the
+// optional share byte must be a script head (not zero: a zero byte in the
+// word; not the separator: no head), the script must end before the
+// separator, and the share and keep counts must lie within the word and
+// script of the entry before, as walk_entry requires. The checks are
+// gathered into one sign: a fault anywhere fails the walk at the block's end
+// (or before an entry is handed on or a long copy), as walk_entry fails at
+// that entry; the segment is damaged either way. Word and script bytes go
+// into the slack of walk_state in pieces of 16 bytes for the word and 32 for
+// the script (more only for the rare longer ones; a script spelled out by
+// insertions takes two bytes a phone); every piece is read from the 112
+// bytes at the block, so a block starts only where 112 bytes are left: the
+// last entries, and any entry of 64 bytes or more, go to walk_entry. Only
+// separators before `stop` (the offset of the separator that ends the
+// segment, or of the end of the data) count, so the walk stays inside the
+// segment. Leaves p at the first entry not taken (there always is one: the
+// segment's last); `number` counts the entries taken and `unknown` shrinks
+// to the smallest keep count taken. A segment's walk (every_entry false)
+// hands every script_checkpoint_interval-th entry to take(offset of its end,
+// w, unknown); a block's decoding (every_entry true) hands every entry and
+// stops once `number` reaches `last`.
+template <bool every_entry, typename Take>
 bool walk_quickly(const std::uint8_t* data, const std::uint8_t*& p, const std::uint8_t* end, std::size_t stop,
-                  walk_state& w, std::size_t& number, std::uint64_t& unknown, Keep&& keep_checkpoint) {
-    constexpr std::ptrdiff_t block_bytes = 64, read_bytes = block_bytes + 32;
+                  walk_state& w, std::size_t& number, std::uint64_t& unknown, std::size_t last, Take&& take) {
+    constexpr std::ptrdiff_t block_bytes = 64, read_bytes = block_bytes + 48;
     std::uint64_t word_length = w.word_length, script_length = w.script_length;
     const std::uint8_t* block = p;
     while (end - block >= read_bytes) {
@@ -280,29 +217,41 @@ bool walk_quickly(const std::uint8_t* data, const std::uint8_t*& p, const std::u
             checks |= script_bytes | static_cast<std::int64_t>(word_length - share) |
                       static_cast<std::int64_t>(entry_end - head - 1 - static_cast<std::uint64_t>(script_bytes)) |
                       static_cast<std::int64_t>(script_length - keep);
-            // share <= 127 and keep <= 63 whatever the checks say, and a
-            // script head that is none makes added_bytes large: the pieces
-            // stay in walk_state and in the 96 bytes.
+            // share <= 127 and keep <= 63 whatever the checks say (the
+            // pieces stay in walk_state; head <= 63, so they stay in the 112
+            // bytes), and a script head that is none makes added_bytes large.
             const std::uint64_t word_bytes = head - word_start;
             const std::uint64_t added = head + 1 + kept;
             const std::uint64_t added_bytes = static_cast<std::uint64_t>(script_bytes) - kept;
             copy16(w.word + share, block + word_start);
             copy16(w.script + keep, block + added);
-            if ((word_bytes | added_bytes) > 16) {
+            copy16(w.script + keep + 16, block + added + 16);
+            if ((word_bytes > 16) | (added_bytes > 32)) {
                 if (checks < 0) return false;
                 for (std::uint64_t i = 16; i < word_bytes; i += 16) copy16(w.word + share + i, block + word_start + i);
-                for (std::uint64_t i = 16; i < added_bytes; i += 16) copy16(w.script + keep + i, block + added + i);
+                for (std::uint64_t i = 32; i < added_bytes; i += 16) copy16(w.script + keep + i, block + added + i);
             }
             word_length = share + word_bytes;
             script_length = keep + added_bytes;
-            if (number % script_checkpoint_interval == 0) {
+            start = entry_end + 1;
+            if constexpr (every_entry) {
                 if (checks < 0) return false;
                 w.word_length = word_length;
                 w.script_length = script_length;
-                keep_checkpoint(block_offset + entry_end, w, unknown);
+                take(block_offset + entry_end, w, unknown);
+                if (++number == last) {
+                    p = block + start;
+                    return true;
+                }
+            } else {
+                if (number % script_checkpoint_interval == 0) {
+                    if (checks < 0) return false;
+                    w.word_length = word_length;
+                    w.script_length = script_length;
+                    take(block_offset + entry_end, w, unknown);
+                }
+                ++number;
             }
-            ++number;
-            start = entry_end + 1;
         } while (separators != 0);
         if (checks < 0) return false;
         block += start;
@@ -314,6 +263,57 @@ bool walk_quickly(const std::uint8_t* data, const std::uint8_t*& p, const std::u
 }
 #endif
 
+
+// How a walk over entries ended: an entry failed (or the last one ran past
+// the segment's end), the segment's last entry was taken, or `last` was
+// reached before it.
+enum class walked { damaged, ended, full };
+
+// Walks the entries from p (an entry's start, entry `number` of its
+// segment) up to the one that ends at `stop` (the separator before the next
+// anchor, or the end of the data), checking the framing of each: the quick
+// path where it can, walk_entry for the rest. Hands the entries on as
+// walk_quickly does; with every_entry it stops once `number` reaches `last`
+// (above `number` on the call), p at the next entry.
+template <bool every_entry, typename Take>
+walked walk_entries(const std::uint8_t* data, const std::uint8_t*& from, const std::uint8_t* end, std::size_t stop,
+                    walk_state& w, std::size_t& walked_number, std::uint64_t& walked_unknown, std::size_t last,
+                    Take&& take) {
+    // Kept in locals, so they stay in registers through the walk.
+    const std::uint8_t* p = from;
+    std::size_t number = walked_number;
+    std::uint64_t unknown = walked_unknown;
+    const auto finish = [&](walked how) {
+        from = p;
+        walked_number = number;
+        walked_unknown = unknown;
+        return how;
+    };
+    for (;;) {
+#if defined(__SSE2__)
+        if (!walk_quickly<every_entry>(data, p, end, stop, w, number, unknown, last, take))
+            return finish(walked::damaged);
+        if (every_entry && number == last) return finish(walked::full);
+#endif
+        std::size_t kept = 0;
+        if (!walk_entry(p, end, w, kept)) return finish(walked::damaged);
+        unknown = std::min<std::uint64_t>(unknown, kept);
+        const auto at = static_cast<std::size_t>(p - data);
+        if (every_entry || number % script_checkpoint_interval == 0) take(at, w, unknown);
+        ++number;
+        if (at >= stop) return finish(at == stop ? walked::ended : walked::damaged);
+        ++p;   // the separator
+        if (every_entry && number == last) return finish(walked::full);
+    }
+}
+
+// Copies n bytes in pieces of 16: up to 15 bytes past them are read and
+// written, which both sides have room for.
+void copy_in_pieces(char* to, const void* from, std::size_t n) {
+    const auto* bytes = static_cast<const char*>(from);
+    std::memcpy(to, bytes, 16);
+    for (std::size_t i = 16; i < n; i += 16) std::memcpy(to + i, bytes + i, 16);
+}
 
 // The entries of LNG-12.bin's data (from byte `first` of lex.data, its
 // separator, to lex.data_end) that begin a segment: the first entry, and every
@@ -364,12 +364,28 @@ void find_anchors(pron_lexicon& lex, std::size_t first) {
 // An anchor's word as the bytes say it: up to the first byte that is zero or
 // 0x80 and above, at most a word's length (the walk of its segment checks
 // the rest).
-std::string_view anchor_word(const pron_lexicon& lex, std::size_t s) {
+std::string_view anchor_word(const pron_lexicon& lex, std::size_t s, std::size_t most_bytes = lf::max_word_bytes + 1) {
     const std::size_t start = lex.anchors[s];
-    const std::size_t most = std::min(lex.data_end - start, lf::max_word_bytes + 1);
+    const std::size_t most = std::min(lex.data_end - start, most_bytes);
     std::size_t n = 0;
     while (n < most && lex.data[start + n] != 0 && lex.data[start + n] < lf::script_head) ++n;
     return std::string_view(reinterpret_cast<const char*>(lex.data + start), n);
+}
+
+// The first sort_key_bytes bytes of a word as one number, with bit 0 set (0
+// stands for a key not yet made): each byte turned so that unsigned order is
+// the words' signed order, the bytes past the word 0. Where two words' keys
+// differ, the words sort as the keys do: up to the first byte in which the
+// keys differ the words agree, or one of them ended where the other has the
+// byte -128 (the lowest), so it is the shorter and sorts first, as its key
+// does. Equal keys leave the order to the bytes.
+constexpr std::size_t sort_key_bytes = 7;
+std::uint64_t sort_key(std::string_view word) {
+    std::uint64_t key = 1;
+    const std::size_t n = std::min(word.size(), sort_key_bytes);
+    for (std::size_t i = 0; i < n; ++i)
+        key |= std::uint64_t{static_cast<std::uint8_t>(static_cast<std::uint8_t>(word[i]) ^ 0x80)} << (56 - 8 * i);
+    return key;
 }
 
 // Whether anchor s's word sorts before the word: compare_words on the bytes
@@ -461,9 +477,8 @@ struct pron_lexicon::decoded_segments {
     std::vector<checkpoint> checkpoints;
     std::vector<block*> blocks;
     std::string bytes;
-    // A block's entries and bytes while it is decoded, reused.
-    std::vector<entry> scratch_entries;
-    std::string scratch;
+    // A block's bytes while it is decoded, reused (made once, not cleared).
+    std::unique_ptr<char[]> scratch;
     std::vector<std::pair<std::size_t, std::size_t>> chain;   // reused by resolve_prefix
     // The first entries lex_scripts_intact found, word by word: a run looks
     // the same words up next, in the same order, and need not search again.
@@ -473,6 +488,8 @@ struct pron_lexicon::decoded_segments {
     };
     std::vector<first_found> found;
     std::size_t next_found = 0;   // where the next look-up starts
+    // The sort keys of the anchors' words (0 until a search needs one).
+    std::vector<std::uint64_t> anchor_keys;
 };
 
 namespace {
@@ -483,6 +500,7 @@ segments_cache& new_cache(const pron_lexicon& lex) {
     lex.segments = std::make_shared<segments_cache>();
     segments_cache& cache = *lex.segments;
     cache.segments.resize(lex.anchors.size());
+    cache.anchor_keys.resize(lex.anchors.size());
     // A checkpoint per segment and per 64 entries of two bytes or more; a
     // word and script kept per some hundreds of bytes of entries.
     const std::size_t most = lex.data_end / (2 * script_checkpoint_interval) + lex.anchors.size() + 1;
@@ -494,13 +512,93 @@ segments_cache& new_cache(const pron_lexicon& lex) {
 
 inline segments_cache& cache_of(const pron_lexicon& lex) { return lex.segments ? *lex.segments : new_cache(lex); }
 
+// Where segment s ends: the separator before the next anchor, or the end of
+// the data.
+std::size_t segment_stop(const pron_lexicon& lex, std::size_t s) {
+    return s + 1 < lex.anchors.size() ? lex.anchors[s + 1] - 1 : lex.data_end;
+}
+
+// A block of entries while it is decoded: the entry records here, the words
+// and scripts in the cache's reused scratch; then copied once at its size
+// into the arena, so a block kept for the run never grows (and is never
+// copied) in fresh memory.
+struct block_builder {
+    // The walk keeps every entry's word within 255 bytes and its script
+    // within 188 (a keep count below 64, at most 125 bytes after it): a
+    // block's bytes stay below 64 * 443, and the scratch has room for the
+    // pieces copied past them.
+    static constexpr std::size_t most_bytes = script_checkpoint_interval * (lf::max_word_bytes + 188) + 16;
+
+    char* bytes;
+    std::size_t used = 0, count = 0;
+    std::array<segments_cache::entry, script_checkpoint_interval> entries;
+
+    explicit block_builder(segments_cache& cache) {
+        if (!cache.scratch) cache.scratch.reset(new char[most_bytes]);
+        bytes = cache.scratch.get();
+    }
+
+    // Takes the next entry (at most script_checkpoint_interval of them).
+    void take(const walk_state& at, std::uint64_t unknown) {
+        entries[count++] = {static_cast<std::uint16_t>(used), static_cast<std::uint8_t>(at.word_length),
+                            static_cast<std::uint8_t>(at.script_length), static_cast<std::uint8_t>(unknown)};
+        copy_in_pieces(bytes + used, at.word, at.word_length);
+        used += at.word_length;
+        copy_in_pieces(bytes + used, at.script, at.script_length);
+        used += at.script_length;
+    }
+
+    // The block in the arena; `unknown` is its first entry's.
+    segments_cache::block* place(segments_cache& cache, std::uint8_t unknown) const {
+        const std::size_t size = sizeof(segments_cache::block) + count * sizeof(segments_cache::entry) + used;
+        const std::size_t aligned =
+            (size + alignof(segments_cache::block) - 1) & ~(alignof(segments_cache::block) - 1);
+        if (cache.chunks.empty() || cache.chunk_size - cache.chunk_used < aligned) {
+            const std::size_t chunk = std::max(segments_cache::chunk_bytes, aligned);
+            cache.chunks.reserve(cache.chunks.size() + 1);
+            cache.chunks.emplace_back(static_cast<char*>(::operator new(chunk)));
+            cache.chunk_size = chunk;
+            cache.chunk_used = 0;
+        }
+        char* const room = cache.chunks.back().get() + cache.chunk_used;
+        cache.chunk_used += aligned;
+        auto* block = new (room) segments_cache::block;
+        block->count = static_cast<std::uint16_t>(count);
+        std::memcpy(static_cast<void*>(block->entries()), entries.data(), count * sizeof(segments_cache::entry));
+        if (used > 0) std::memcpy(block->bytes(), bytes, used);
+        block->unknown = unknown;
+        block->resolved = unknown == 0;
+        return block;
+    }
+};
+
+// The first block of a segment walked (from its anchor at p): every entry
+// goes to the builder, the first also to keep as the first checkpoint. Out
+// of the walk of a longer segment, which keeps checkpoints only.
+template <typename Keep>
+[[gnu::noinline]] walked walk_first_block(const std::uint8_t* data, const std::uint8_t*& p, const std::uint8_t* end,
+                                          std::size_t stop, walk_state& w, std::size_t& number,
+                                          std::uint64_t& unknown, block_builder& builder, Keep& keep) {
+    const auto keep_and_take = [&](std::size_t entry_end, const walk_state& at, std::uint64_t unknown_bytes) {
+        if (builder.count == 0) keep(entry_end, at, unknown_bytes);
+        builder.take(at, unknown_bytes);
+    };
+    return walk_entries<true>(data, p, end, stop, w, number, unknown, script_checkpoint_interval, keep_and_take);
+}
+
+// A segment of at most this many bytes holds about a block of entries or
+// fewer (a kit of a few thousand words has segments of some hundred bytes):
+// its walk decodes its first block on the way, which a look-up in it needs
+// next. A longer segment's walk keeps the checkpoints only (a look-up
+// decodes one block of its many).
+constexpr std::size_t small_segment_bytes = 2048;
+
 // Segment s (below lex.anchors.size()) walked: the entries from anchor s up
 // to the separator before anchor s + 1 (or the end of the data), each
 // checked by walk_entry. Any entry that fails marks the whole segment
 // damaged.
-segments_cache::segment& walked_segment(const pron_lexicon& lex, std::size_t s) {
+[[gnu::noinline]] segments_cache::segment& walk_segment(const pron_lexicon& lex, std::size_t s) {
     segments_cache& cache = cache_of(lex);
-    if (cache.segments[s]) return *cache.segments[s];
     cache.segments[s] = std::make_unique<segments_cache::segment>();
     segments_cache::segment& segment = *cache.segments[s];
     auto& checkpoints = cache.checkpoints;
@@ -509,8 +607,7 @@ segments_cache::segment& walked_segment(const pron_lexicon& lex, std::size_t s) 
 
     const std::uint8_t* const data = lex.data;
     const std::uint8_t* const end = data + lex.data_end;
-    const std::size_t stop = s + 1 < lex.anchors.size() ? lex.anchors[s + 1] - 1 : lex.data_end;
-    const std::uint8_t* p = data + lex.anchors[s];
+    const std::size_t stop = segment_stop(lex, s);
     walk_state w;
     // An anchor shares nothing with the word before. Its script may keep up
     // to max_keep_count bytes of the script before, which lies in the
@@ -534,30 +631,15 @@ segments_cache::segment& walked_segment(const pron_lexicon& lex, std::size_t s) 
                                        static_cast<std::uint8_t>(unknown_bytes)});
     };
     std::size_t number = 0;   // entries walked
-    bool intact = true;
-    for (;;) {
-#if defined(__SSE2__)
-        if (number > 0 && !walk_quickly(data, p, end, stop, w, number, unknown, keep)) {
-            intact = false;
-            break;
-        }
-#endif
-        std::size_t kept = 0;
-        if (!walk_entry(p, end, w, kept)) {
-            intact = false;
-            break;
-        }
-        if (number == 0) segment.lead_keep = static_cast<std::uint8_t>(kept);
-        unknown = std::min<std::uint64_t>(unknown, kept);
-        const auto at = static_cast<std::size_t>(p - data);
-        if (number % script_checkpoint_interval == 0) keep(at, w, unknown);
-        ++number;
-        if (at >= stop) {
-            intact = at == stop;
-            break;
-        }
-        ++p;   // the separator
+    const std::uint8_t* p = data + lex.anchors[s];
+    walked result = walked::full;
+    std::optional<block_builder> first_block;
+    if (stop - lex.anchors[s] <= small_segment_bytes) {
+        result = walk_first_block(data, p, end, stop, w, number, unknown, first_block.emplace(cache), keep);
     }
+    // The rest (all of a longer segment) keeps the checkpoints only.
+    if (result == walked::full) result = walk_entries<false>(data, p, end, stop, w, number, unknown, 0, keep);
+    const bool intact = result == walked::ended;
     if (!intact) {
         checkpoints.resize(checkpoints_before);
         checkpoint_bytes.resize(bytes_before);
@@ -565,14 +647,25 @@ segments_cache::segment& walked_segment(const pron_lexicon& lex, std::size_t s) 
         return segment;
     }
     segment.first_checkpoint = static_cast<std::uint32_t>(checkpoints_before);
+    // The first checkpoint is the first entry: its unknown bytes are its
+    // keep count (at most max_keep_count; none in the first segment).
+    segment.lead_keep = checkpoints[checkpoints_before].unknown;
     segment.checkpoint_count = static_cast<std::uint32_t>(checkpoints.size() - checkpoints_before);
     cache.blocks.resize(checkpoints.size());
+    if (first_block) cache.blocks[checkpoints_before] = first_block->place(cache, segment.lead_keep);
     segment.count = static_cast<std::uint32_t>(number);
     segment.last_unknown = static_cast<std::uint8_t>(unknown);
     segment.last_script = static_cast<std::uint32_t>(checkpoint_bytes.size());
     segment.last_script_length = static_cast<std::uint8_t>(w.script_length);
     checkpoint_bytes.append(reinterpret_cast<const char*>(w.script), w.script_length);
     return segment;
+}
+
+// Segment s, walked on its first use. A look-up asks for its segments many
+// times over; once walked, that costs a load or two here.
+inline segments_cache::segment& walked_segment(const pron_lexicon& lex, std::size_t s) {
+    if (lex.segments && lex.segments->segments[s]) return *lex.segments->segments[s];
+    return walk_segment(lex, s);
 }
 
 // Makes the first `need` bytes of segment s's prefix known: the leading
@@ -611,7 +704,7 @@ bool resolve_prefix(const pron_lexicon& lex, std::size_t s, std::size_t need) {
 // Block b (entries from checkpoint b on) of segment s, decoded (its words;
 // the scripts' bytes from before the segment not yet resolved); null when
 // the segment is damaged.
-segments_cache::block* decoded_block(const pron_lexicon& lex, std::size_t s, std::size_t b) {
+[[gnu::noinline]] segments_cache::block* decode_block(const pron_lexicon& lex, std::size_t s, std::size_t b) {
     segments_cache& cache = cache_of(lex);
     segments_cache::segment& segment = walked_segment(lex, s);
     if (segment.damaged || b >= segment.checkpoint_count) return nullptr;
@@ -619,59 +712,46 @@ segments_cache::block* decoded_block(const pron_lexicon& lex, std::size_t s, std
     if (kept) return kept;
     const segments_cache::checkpoint& c = cache.checkpoints[segment.first_checkpoint + b];
 
-    decoded_entry e;
-    e.number = b * script_checkpoint_interval;
-    e.end = c.end;
-    e.word_length = c.word_length;
-    std::memcpy(e.word, cache.bytes.data() + c.word, c.word_length);
-    e.script_length = c.script_length;
+    // The walk from the checkpoint on, as the segment's walk went: it
+    // checked the framing of every entry, so the decoding does not fail;
+    // should it all the same, the block ends there (and the entries after it
+    // count as damaged).
+    walk_state w;
+    w.word_length = c.word_length;
+    std::memcpy(w.word, cache.bytes.data() + c.word, c.word_length);
+    w.script_length = c.script_length;
     // An empty script leaves nothing to copy, and memcpy must not be handed
     // a null pointer even for no bytes.
-    if (c.script_length > 0) std::memcpy(e.script, cache.bytes.data() + c.script, c.script_length);
-    e.unknown = c.unknown;
-    const std::size_t last = std::min<std::size_t>(segment.count, (b + 1) * script_checkpoint_interval);
+    if (c.script_length > 0) std::memcpy(w.script, cache.bytes.data() + c.script, c.script_length);
+    std::uint64_t unknown = c.unknown;
+    std::size_t number = b * script_checkpoint_interval;
+    const std::size_t last = std::min<std::size_t>(segment.count, number + script_checkpoint_interval);
 
-    // Decoded into the reused scratch, then copied once at its size into
-    // the arena: a block kept for the run never grows (and is never copied)
-    // in fresh memory.
-    std::string& bytes = cache.scratch;
-    auto& entries = cache.scratch_entries;
-    bytes.clear();
-    entries.clear();
-    for (;;) {
-        // The walk kept every entry's word within 255 bytes and its script
-        // within 188 (a keep count below 64, at most 126 bytes after the
-        // head): the block's bytes stay below 64 * 443.
-        const auto at = static_cast<std::uint16_t>(bytes.size());
-        bytes.append(e.word, e.word_length);
-        bytes.append(reinterpret_cast<const char*>(e.script), e.script_length);
-        entries.push_back({at, static_cast<std::uint8_t>(e.word_length), static_cast<std::uint8_t>(e.script_length),
-                           static_cast<std::uint8_t>(e.unknown)});
-        // The walk checked the framing of every entry of the segment, so
-        // the decoding does not fail; should it all the same, the block ends
-        // there (and the entries after it count as damaged).
-        if (e.number + 1 >= last || !decode_next(lex, e.end + 1, e)) break;
+    block_builder builder(cache);
+    const auto take = [&](std::size_t, const walk_state& at, std::uint64_t unknown_bytes) {
+        builder.take(at, unknown_bytes);
+    };
+    take(c.end, w, unknown);
+    if (++number < last) {
+        const std::uint8_t* p = lex.data + c.end + 1;
+        walk_entries<true>(lex.data, p, lex.data + lex.data_end, segment_stop(lex, s), w, number, unknown, last, take);
     }
-
-    const std::size_t size = sizeof(segments_cache::block) + entries.size() * sizeof(segments_cache::entry) + bytes.size();
-    const std::size_t aligned = (size + alignof(segments_cache::block) - 1) & ~(alignof(segments_cache::block) - 1);
-    if (cache.chunks.empty() || cache.chunk_size - cache.chunk_used < aligned) {
-        const std::size_t chunk = std::max(segments_cache::chunk_bytes, aligned);
-        cache.chunks.reserve(cache.chunks.size() + 1);
-        cache.chunks.emplace_back(static_cast<char*>(::operator new(chunk)));
-        cache.chunk_size = chunk;
-        cache.chunk_used = 0;
-    }
-    char* const room = cache.chunks.back().get() + cache.chunk_used;
-    cache.chunk_used += aligned;
-    auto* block = new (room) segments_cache::block;
-    block->count = static_cast<std::uint16_t>(entries.size());
-    std::memcpy(static_cast<void*>(block->entries()), entries.data(), entries.size() * sizeof(segments_cache::entry));
-    if (!bytes.empty()) std::memcpy(block->bytes(), bytes.data(), bytes.size());
-    block->unknown = c.unknown;
-    block->resolved = c.unknown == 0;
+    segments_cache::block* const block = builder.place(cache, c.unknown);
     kept = block;
     return block;
+}
+
+// Block b of segment s: the decoded one when there is one (a load or two),
+// else decoded now.
+inline segments_cache::block* decoded_block(const pron_lexicon& lex, std::size_t s, std::size_t b) {
+    if (lex.segments && lex.segments->segments[s]) {
+        const segments_cache::segment& segment = *lex.segments->segments[s];
+        if (!segment.damaged && b < segment.checkpoint_count) {
+            segments_cache::block* const kept = lex.segments->blocks[segment.first_checkpoint + b];
+            if (kept) return kept;
+        }
+    }
+    return decode_block(lex, s, b);
 }
 
 // Fills in the script bytes of the block (of segment s) that come from
@@ -752,10 +832,14 @@ outcome next_of_word(const pron_lexicon& lex, position& pos, std::string_view wo
 // second entry cannot share its one letter: it is an anchor too, and the
 // search still lands on the first.)
 outcome first_entry(const pron_lexicon& lex, std::string_view word, position& pos) {
+    auto& anchor_keys = cache_of(lex).anchor_keys;
+    const std::uint64_t word_key = sort_key(word);
     std::size_t low = 0, high = lex.anchors.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (anchor_before(lex, middle, word))
+        std::uint64_t& key = anchor_keys[middle];
+        if (key == 0) key = sort_key(anchor_word(lex, middle, sort_key_bytes));
+        if (key < word_key || (key == word_key && anchor_before(lex, middle, word)))
             low = middle + 1;
         else
             high = middle;
@@ -831,71 +915,132 @@ bool remembered_first(const pron_lexicon& lex, std::string_view word, position& 
 }
 
 
-// Upper case (the environment's case mapping), then letter codes when the
-// lexicon stores words as codes. False for a byte without a letter code in
-// that case, or a word longer than a word copy holds.
-bool prepare_word(const pron_lexicon& lex, const std::string& word, std::string& upper, std::string& prepared) {
-    if (word.size() > lf::max_word_bytes) return false;
-    upper = word;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    prepared = upper;
-    if (lex.wide_letters) {
-        for (char& c : prepared) {
-            std::uint8_t code = lex.letter_table[static_cast<std::uint8_t>(c)];
-            if (code == 0) return false;
-            c = static_cast<char>(code);
-        }
+// A word as the lexicon stores it: upper case (the environment's case
+// mapping), then letter codes when the lexicon stores words as codes.
+struct prepared_word {
+    std::size_t size = 0;
+    char upper[lf::max_word_bytes];
+    char coded[lf::max_word_bytes];
+    bool wide = false;      // the lexicon stores the letter codes
+    bool letters = false;   // every byte has a letter code
+
+    std::string_view upper_view() const { return std::string_view(upper, size); }
+    // The word to search for.
+    std::string_view stored() const { return std::string_view(wide ? coded : upper, size); }
+};
+
+// False for a byte without a letter code when the lexicon stores codes, or a
+// word longer than a word copy holds. The letter codes are looked up when
+// the lexicon stores them or `letters` asks for them (the rule transcription
+// needs every byte to have one); prepared.letters tells then whether every
+// byte has one.
+bool prepare_word(const pron_lexicon& lex, const std::string& word, prepared_word& prepared, bool letters_needed) {
+    // Sizes and tables in locals: the bytes stored are chars, which the
+    // compiler must otherwise assume may change them.
+    const std::size_t size = word.size();
+    if (size > lf::max_word_bytes) return false;
+    const char* const from = word.data();
+    const char* const upper_case = lex.upper_case.data();
+    const std::uint8_t* const letters = lex.letter_table.data();
+    char* const upper = prepared.upper;
+    char* const coded = prepared.coded;
+    const bool wide = lex.wide_letters != 0;
+    prepared.size = size;
+    prepared.wide = wide;
+    if (!wide && !letters_needed) {
+        for (std::size_t i = 0; i < size; ++i) upper[i] = upper_case[static_cast<std::uint8_t>(from[i])];
+        return true;
     }
-    return true;
+    std::uint8_t all_letters = 1;   // 0 once a byte has no letter code
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = upper_case[static_cast<std::uint8_t>(from[i])];
+        const std::uint8_t code = letters[static_cast<std::uint8_t>(c)];
+        upper[i] = c;
+        coded[i] = static_cast<char>(code);
+        all_letters &= code != 0;
+    }
+    prepared.letters = all_letters != 0;
+    return prepared.letters || !wide;
 }
 
 // Applies the edit script of the entry at pos to the rule transcription.
 // False for a script that does not fit the transcription, and for a damaged
-// one.
+// one: an operation without its phone byte, or a phone LNG-13.bin does not
+// name (as script_complete finds them; checked on the way, the outcome is
+// the same).
 bool apply_script(const pron_lexicon& lex, position pos, phone_string& out) {
     out.clear();
     entry_view e;
     if (entry_at(lex, pos, e, true) != outcome::found) return false;
-    const span script = e.script;
+    const std::uint8_t* const script = e.script.bytes;
+    const std::size_t script_size = e.script.size;
+    const std::size_t phone_count = static_cast<std::size_t>(lex.phone_count);
     const phone_string& rule = lex.rule_transcription;
-    if (!script_complete(script, static_cast<std::size_t>(lex.phone_count))) return false;
-    std::size_t r = 0, deleted = 0;
-    for (std::size_t s = 0; s < script.size;) {
-        std::uint8_t op = script.bytes[s];
-        std::size_t position = op & lf::op_position_mask;
-        std::uint8_t kind = op & lf::op_kind_mask;
-        while (deleted + out.size() < position) {
-            if (r >= rule.size()) return false;   // position past the rule transcription
-            out.push_back(rule[r++]);
+    const std::size_t rule_size = rule.size();
+    // Before an operation the phones reach its position (at most 63) or
+    // stay at most 255; it adds one. The rule phones after the last are at
+    // most max_rule_phones.
+    std::uint8_t phones[max_pronunciation_phones + 1 + max_rule_phones];
+    std::size_t n = 0, r = 0, deleted = 0;
+    if (rule_size == 0) {
+        // The rules are off (or gave nothing): only insertions fit, each at
+        // most at the end of the phones so far, the way the loop below takes
+        // them. A script of at most 188 bytes inserts fewer than 255 phones.
+        // Insertions take two bytes each: an odd count leaves one without
+        // its phone.
+        if (script_size % 2 != 0) return false;
+        for (std::size_t s = 0; s < script_size; s += 2, ++n) {
+            const std::uint8_t op = script[s], phone = script[s + 1];
+            if ((op & lf::op_kind_mask) != lf::op_insert || (op & lf::op_position_mask) > n || phone >= phone_count)
+                return false;
+            phones[n] = phone;
         }
-        if (kind == lf::op_substitute) {
-            if (r >= rule.size()) return false;
-            ++r;
-            out.push_back(script.bytes[s + 1]);
-            s += 2;
-        } else if (kind == lf::op_insert) {
-            out.push_back(script.bytes[s + 1]);
+        out.assign(phones, phones + n);
+        return true;
+    }
+    for (std::size_t s = 0; s < script_size;) {
+        const std::uint8_t op = script[s];
+        const std::size_t position = op & lf::op_position_mask;
+        const std::uint8_t kind = op & lf::op_kind_mask;
+        if (deleted + n < position) {
+            const std::size_t copied = position - deleted - n;
+            if (copied > rule_size - r) return false;   // position past the rule transcription
+            std::memcpy(phones + n, rule.data() + r, copied);
+            n += copied;
+            r += copied;
+        }
+        if (kind == lf::op_substitute || kind == lf::op_insert) {
+            if (s + 1 >= script_size || script[s + 1] >= phone_count) return false;
+            if (kind == lf::op_substitute) {
+                if (r >= rule_size) return false;
+                ++r;
+            }
+            phones[n++] = script[s + 1];
             s += 2;
         } else {
-            if (r >= rule.size()) return false;
+            if (r >= rule_size) return false;
             ++r;
             ++deleted;
             s += 1;
         }
-        if (out.size() > max_pronunciation_phones) return false;
+        if (n > max_pronunciation_phones) return false;
     }
-    while (r < rule.size()) out.push_back(rule[r++]);
-    return out.size() <= max_pronunciation_phones;
+    const std::size_t rest = rule_size - r;
+    if (n + rest > max_pronunciation_phones) return false;
+    out.assign(phones, phones + n);
+    out.insert(out.end(), rule.begin() + static_cast<std::ptrdiff_t>(r), rule.end());
+    return true;
 }
 
 // The rule transcription of the current word into lex.rule_transcription.
-int rule_transcription(pron_lexicon& lex, const std::string& upper) {
+int rule_transcription(pron_lexicon& lex, const prepared_word& word) {
     lex.rule_transcription.clear();
-    for (char c : upper)
-        if (lex.letter_table[static_cast<std::uint8_t>(c)] == 0) return 1;
+    if (!word.letters) return 1;
     if (!lex.rules_flag) return 0;
+    const std::string_view upper = word.upper_view();
     std::string text;
-    if (!lex.phones || phone_set_transcribe(*lex.phones, upper, text, transcription_capacity) != 0) return 1;
+    if (!lex.phones || phone_set_transcribe(*lex.phones, std::string(upper), text, transcription_capacity) != 0)
+        return 1;
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     std::vector<std::string> names = split_tokens(bytes);
     std::vector<std::string> expanded;
@@ -942,6 +1087,8 @@ bool rule_phones_named(const pron_lexicon& lex) {
 
 int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::string& sub_directory,
              const std::string& second_sub_directory, int lexicon_mode) {
+    for (unsigned byte = 0; byte < 256; ++byte)
+        lexicon.upper_case[byte] = static_cast<char>(std::toupper(static_cast<int>(byte)));
     try {
         const char sep = platform::path_separator;
         lexicon.closure_flag = (lexicon_mode & 1) ? 1 : 0;
@@ -1019,11 +1166,12 @@ int lex_lookup(pron_lexicon& lexicon, const std::string& word, int k, phone_stri
     lexicon.pronunciation_number = 0;
     lexicon.has_current_word = false;
     lexicon.rule_transcription.clear();
-    std::string upper, prepared;
-    if (!prepare_word(lexicon, word, upper, prepared)) return 1;
-    lexicon.current_word = prepared;
+    prepared_word prepared_bytes;
+    if (!prepare_word(lexicon, word, prepared_bytes, true)) return 1;
+    const std::string_view prepared = prepared_bytes.stored();
+    lexicon.current_word.assign(prepared);
     lexicon.has_current_word = true;
-    if (rule_transcription(lexicon, upper) != 0) return 1;
+    if (rule_transcription(lexicon, prepared_bytes) != 0) return 1;
     out = lexicon.rule_transcription;
     if (k <= 0) return 0;
     position at;
@@ -1065,8 +1213,9 @@ int lex_next_pronunciation(pron_lexicon& lexicon, phone_string& out) {
 
 int lex_count_pronunciations(pron_lexicon& lexicon, const std::string& word, int& count) {
     count = 0;
-    std::string upper, prepared;
-    if (!prepare_word(lexicon, word, upper, prepared)) return 1;
+    prepared_word prepared_bytes;
+    if (!prepare_word(lexicon, word, prepared_bytes, false)) return 1;
+    const std::string_view prepared = prepared_bytes.stored();
     position at;
     outcome found = first_entry(lexicon, prepared, at);
     if (found == outcome::damaged) return 1;
@@ -1086,7 +1235,7 @@ void lex_release_decoded(const pron_lexicon& lexicon) { lexicon.segments.reset()
 
 bool lex_scripts_intact(const pron_lexicon& lexicon, const std::vector<std::string>& words) {
     const std::size_t phone_count = static_cast<std::size_t>(lexicon.phone_count);
-    std::string upper, prepared;
+    prepared_word prepared_bytes;
     auto& found_first = cache_of(lexicon).found;
     found_first.clear();
     found_first.reserve(words.size());
@@ -1094,7 +1243,8 @@ bool lex_scripts_intact(const pron_lexicon& lexicon, const std::vector<std::stri
     for (const std::string& word : words) {
         found_first.emplace_back();
         // A word that cannot be prepared has no entry to look up.
-        if (!prepare_word(lexicon, word, upper, prepared)) continue;
+        if (!prepare_word(lexicon, word, prepared_bytes, false)) continue;
+        const std::string_view prepared = prepared_bytes.stored();
         position at;
         outcome found = first_entry(lexicon, prepared, at);
         if (found == outcome::found)

@@ -19,7 +19,10 @@
 // head, the script inside its entry). Every script_checkpoint_interval-th
 // entry of the segment is kept decoded (a checkpoint); a look-up decodes the
 // block of entries up to the next checkpoint once and keeps it (a run looks
-// the same words up several times), then searches it.
+// the same words up several times), then searches it. Decoding a block walks
+// its entries again from the checkpoint with the same checks; the walk of a
+// segment of at most 2 KB (about a block of entries or fewer) decodes its
+// first block on the way, kept only when the whole segment passes.
 //
 // A keep count can reach into the segment before (keep chains run through
 // thousands of entries): those leading script bytes are resolved from the
@@ -76,6 +79,10 @@ struct pron_lexicon {
     std::unordered_map<std::string, int> phone_index;
     int phone_count = 0;
 
+    // The environment's upper case of every byte, taken at load: the run's
+    // locale is set before the load and stays, and a table spares a call
+    // into the C library per byte of every word looked up.
+    std::array<char, 256> upper_case{};
     std::array<std::uint8_t, 256> letter_table{};
     int letter_count = 0;
     int wide_letters = 0;

@@ -123,9 +123,9 @@ phone_string checkpoint_pronunciation(int k, int j) {
     return phones;
 }
 constexpr int checkpoint_words = 150;
-sources checkpoint_sources() {
+sources checkpoint_sources(int words = checkpoint_words) {
     std::string dict;
-    for (int k = checkpoint_words - 1; k >= 0; --k)   // the builder sorts the words
+    for (int k = words - 1; k >= 0; --k)   // the builder sorts the words
         for (int j = 0; j <= k % 3; ++j) add_dict_line(dict, checkpoint_word(k), checkpoint_pronunciation(k, j));
     return two_phone_sources(dict);
 }
@@ -258,66 +258,74 @@ TEST(Lexicon, LookupsOfLongWordsAndScripts) {
 // takes most entries a block of bytes at a time) and in its last entry
 // (where it goes byte by byte). Every word of the checkpoint lexicon begins
 // with "QU", so all its entries are one segment: the load succeeds, and
-// every look-up fails as a damaged entry does.
+// every look-up fails as a damaged entry does. Its 150 words make a segment
+// of 300 entries and some 3 KB; the first 60 alone make one of 120 entries
+// and some 1.2 KB, small enough for its walk to decode its first block on
+// the way, which damage after that block must not leave in use.
 TEST(Lexicon, BrokenFramingFailsTheLookUpsOfItsSegment) {
-    std::string kit = build_language_kit("lex-framing", checkpoint_sources());
-    const std::string original = read_file(kit + "LNG-12.bin");
-    // Entry starts: after each separator (data from byte 4, separator first).
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 4; i < original.size(); ++i)
-        if (static_cast<std::uint8_t>(original[i]) == 0xFF) starts.push_back(i + 1);
-    ASSERT_EQ(starts.size(), 300u);
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(original[i]); };
-    const auto has_share = [&](std::size_t start) { return byte(start) >= 0x81 && byte(start) <= 0xFE; };
-    const auto head_of = [&](std::size_t start) {
-        std::size_t i = start + (has_share(start) ? 1 : 0);
-        while (byte(i) < 0x80) ++i;
-        return i;
-    };
-    // An entry with a share byte, a byte of its own word and a keep count.
-    const auto suitable = [&](std::size_t start) {
-        const std::size_t head = head_of(start);
-        return has_share(start) && head > start + 1 && byte(head) > 0x81 && byte(head + 1) < 0x40;
-    };
-    std::size_t early = 0, last = 0;
-    for (std::size_t e = 10; e < starts.size() && !early; ++e)
-        if (suitable(starts[e])) early = starts[e];
-    for (std::size_t e = starts.size() - 1; e > 0 && !last; --e)
-        if (suitable(starts[e])) last = starts[e];
-    ASSERT_TRUE(early && last);
-    ASSERT_LT(original.size() - last, 64u);
+    for (const int words : {checkpoint_words, 60}) {
+        SCOPED_TRACE(std::to_string(words) + " words");
+        std::string kit = build_language_kit("lex-framing-" + std::to_string(words), checkpoint_sources(words));
+        const std::string original = read_file(kit + "LNG-12.bin");
+        int entry_count = 0;
+        for (int k = 0; k < words; ++k) entry_count += k % 3 + 1;
+        // Entry starts: after each separator (data from byte 4, separator first).
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 4; i < original.size(); ++i)
+            if (static_cast<std::uint8_t>(original[i]) == 0xFF) starts.push_back(i + 1);
+        ASSERT_EQ(starts.size(), static_cast<std::size_t>(entry_count));
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(original[i]); };
+        const auto has_share = [&](std::size_t start) { return byte(start) >= 0x81 && byte(start) <= 0xFE; };
+        const auto head_of = [&](std::size_t start) {
+            std::size_t i = start + (has_share(start) ? 1 : 0);
+            while (byte(i) < 0x80) ++i;
+            return i;
+        };
+        // An entry with a share byte, a byte of its own word and a keep count.
+        const auto suitable = [&](std::size_t start) {
+            const std::size_t head = head_of(start);
+            return has_share(start) && head > start + 1 && byte(head) > 0x81 && byte(head + 1) < 0x40;
+        };
+        std::size_t early = 0, last = 0;
+        for (std::size_t e = 10; e < starts.size() && !early; ++e)
+            if (suitable(starts[e])) early = starts[e];
+        for (std::size_t e = starts.size() - 1; e > 0 && !last; --e)
+            if (suitable(starts[e])) last = starts[e];
+        ASSERT_TRUE(early && last);
+        ASSERT_LT(original.size() - last, 64u);
 
-    struct damage {
-        const char* name;
-        std::function<void(std::string& bytes, std::size_t start)> apply;
-    };
-    const damage cases[] = {
-        {"share longer than the word before", [](std::string& b, std::size_t start) { b[start] = '\x81'; }},
-        {"zero byte in the word", [](std::string& b, std::size_t start) { b[start + 1] = '\0'; }},
-        {"no script head", [&](std::string& b, std::size_t start) { b[head_of(start)] = '\xFF'; }},
-        {"script past the entry", [&](std::string& b, std::size_t start) { b[head_of(start)] = '\xFE'; }},
-        {"keep count past the script before", [&](std::string& b, std::size_t start) { b[head_of(start) + 1] = '\x3F'; }},
-    };
-    for (std::size_t start : {early, last}) {
-        for (const damage& d : cases) {
-            SCOPED_TRACE(std::string(d.name) + (start == early ? ", early entry" : ", last entry"));
-            std::string bytes = original;
-            d.apply(bytes, start);
-            write_file(kit + "LNG-12.bin", bytes);
-            pron_lexicon lex;
-            ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
-            int count = -1;
-            EXPECT_EQ(lex_count_pronunciations(lex, checkpoint_word(0), count), 1);
-            phone_string out{9};
-            EXPECT_EQ(lex_lookup(lex, checkpoint_word(checkpoint_words - 1), 1, out), 1);
-            EXPECT_EQ(out, phone_string{});
-            EXPECT_FALSE(lex_scripts_intact(lex, {checkpoint_word(70)}));
+        struct damage {
+            const char* name;
+            std::function<void(std::string& bytes, std::size_t start)> apply;
+        };
+        const damage cases[] = {
+            {"share longer than the word before", [](std::string& b, std::size_t start) { b[start] = '\x81'; }},
+            {"zero byte in the word", [](std::string& b, std::size_t start) { b[start + 1] = '\0'; }},
+            {"no script head", [&](std::string& b, std::size_t start) { b[head_of(start)] = '\xFF'; }},
+            {"script past the entry", [&](std::string& b, std::size_t start) { b[head_of(start)] = '\xFE'; }},
+            {"keep count past the script before", [&](std::string& b, std::size_t start) { b[head_of(start) + 1] = '\x3F'; }},
+        };
+        for (std::size_t start : {early, last}) {
+            for (const damage& d : cases) {
+                SCOPED_TRACE(std::string(d.name) + (start == early ? ", early entry" : ", last entry"));
+                std::string bytes = original;
+                d.apply(bytes, start);
+                write_file(kit + "LNG-12.bin", bytes);
+                pron_lexicon lex;
+                ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+                int count = -1;
+                EXPECT_EQ(lex_count_pronunciations(lex, checkpoint_word(0), count), 1);
+                phone_string out{9};
+                EXPECT_EQ(lex_lookup(lex, checkpoint_word(words - 1), 1, out), 1);
+                EXPECT_EQ(out, phone_string{});
+                EXPECT_FALSE(lex_scripts_intact(lex, {checkpoint_word(words / 2)}));
+            }
         }
+        write_file(kit + "LNG-12.bin", original);
+        pron_lexicon lex;
+        ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+        EXPECT_TRUE(lex_scripts_intact(lex, {checkpoint_word(0), checkpoint_word(words / 2), checkpoint_word(words - 1)}));
     }
-    write_file(kit + "LNG-12.bin", original);
-    pron_lexicon lex;
-    ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
-    EXPECT_TRUE(lex_scripts_intact(lex, {checkpoint_word(0), checkpoint_word(70), checkpoint_word(149)}));
 }
 
 TEST(Lexicon, WideLettersAreStoredAsCodes) {
