@@ -120,7 +120,13 @@ inline std::error_code write_file_in_place(const std::string& path, const void* 
         else
             failure = reason();
     }
-    if (!failure && ::ftruncate(fd, static_cast<off_t>(size)) != 0) failure = reason();
+    // Cut only a file that was longer: one no longer than the bytes now ends
+    // where they do (cutting to the same length still costs the file system
+    // a transaction).
+    struct stat status;
+    if (!failure && (::fstat(fd, &status) != 0 || status.st_size > static_cast<off_t>(size)) &&
+        ::ftruncate(fd, static_cast<off_t>(size)) != 0)
+        failure = reason();
     errno = 0;
     if (::close(fd) != 0 && !failure) failure = reason();
     return failure;
