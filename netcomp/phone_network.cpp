@@ -138,34 +138,48 @@ void triphone_table::insert_word(const std::uint8_t* phones, int n, std::uint32_
     const std::uint32_t* slots = slots_.data();
     const std::uint32_t* keys = keys_.data();
     std::size_t mask = slots_.size() - 1;
-    std::uint32_t left = boundary;
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t centre = phones[i];
-        const std::uint32_t right = independent || i == n - 1 ? boundary : phones[i + 1];
-        const std::uint32_t key = centre << 16 | left << 8 | right;
+    const auto number = [&](std::uint32_t key) {
         std::size_t slot = home_slot(key, mask);
         std::uint32_t held;
         while ((held = slots[slot]) != 0 && keys[held - 1] != key) slot = (slot + 1) & mask;
-        std::int32_t number = static_cast<std::int32_t>(held) - 1;
-        if (held == 0) {
-            if (keys_.size() < limit_) {
-                // A new key, and room for it in the free slot just found.
-                number = static_cast<std::int32_t>(keys_.size());
-                triphones.push_back(triphone{static_cast<std::uint8_t>(centre), static_cast<std::uint8_t>(left),
-                                             static_cast<std::uint8_t>(right)});
-                keys_.push_back(key);
-                slots_[slot] = static_cast<std::uint32_t>(keys_.size());
-            } else {
-                bool added = false;
-                number = insert(key, triphones, added);
-                slots = slots_.data();
-                mask = slots_.size() - 1;
-            }
-            keys = keys_.data();
+        if (held != 0) return static_cast<std::int32_t>(held) - 1;
+        std::int32_t added_number;
+        if (keys_.size() < limit_) {
+            // A new key, and room for it in the free slot just found.
+            added_number = static_cast<std::int32_t>(keys_.size());
+            triphones.push_back(triphone{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                                         static_cast<std::uint8_t>(key)});
+            keys_.push_back(key);
+            slots_[slot] = static_cast<std::uint32_t>(keys_.size());
+        } else {
+            bool added = false;
+            added_number = insert(key, triphones, added);
+            slots = slots_.data();
+            mask = slots_.size() - 1;
         }
-        out[i] = centre == silence_phone ? 0 : static_cast<std::uint16_t>(std::min<std::int32_t>(number, 0xFFFF));
-        if (!independent) left = centre;
+        keys = keys_.data();
+        return added_number;
+    };
+    const auto put = [&](int i, std::uint32_t centre, std::int32_t numbered) {
+        out[i] = centre == silence_phone ? 0 : static_cast<std::uint16_t>(std::min<std::int32_t>(numbered, 0xFFFF));
+    };
+    if (independent) {
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t centre = phones[i];
+            put(i, centre, number(centre << 16 | boundary << 8 | boundary));
+        }
+        return;
     }
+    if (n <= 0) return;
+    std::uint32_t left = boundary;
+    std::uint32_t centre = phones[0];
+    for (int i = 0; i + 1 < n; ++i) {
+        const std::uint32_t right = phones[i + 1];
+        put(i, centre, number(centre << 16 | left << 8 | right));
+        left = centre;
+        centre = right;
+    }
+    put(n - 1, centre, number(centre << 16 | left << 8 | boundary));
 }
 
 void triphone_table::grow() {
