@@ -76,7 +76,7 @@ public:
                 keys_.push_back(key);
                 slots_[slot] = static_cast<std::uint32_t>(keys_.size());
                 added = true;
-                return static_cast<std::int32_t>(held + keys_.size() - 1);
+                return static_cast<std::int32_t>(keys_.size() - 1);
             }
             if (keys_[held - 1] == key) {
                 added = false;

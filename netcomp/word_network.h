@@ -137,6 +137,7 @@ inline std::int32_t add_grammar_node(word_network& grammar, std::size_t at, std:
     grammar.nodes.push_back(node);
     return static_cast<std::int32_t>(grammar.nodes.size() - 1);
 }
+
 // The same, with the label of node `original`.
 std::int32_t add_grammar_node_like(word_network& grammar, std::int32_t original);
 
