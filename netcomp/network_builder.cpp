@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -34,8 +35,8 @@ public:
         if (start_uses_rules()) inline_start_rule();
         std::int32_t body = g_.rules.empty() ? -1 : g_.rules[0].body;
         number_positions(body);
-        check_parallel_nodes(body);
-        collect_words(body);
+        check_parallel_nodes();
+        collect_words();
         add_arcs(body);
         link_arc_lists();
     }
@@ -49,7 +50,8 @@ private:
     // at the first node already marked. Marks must be cleared by the caller.
     template <typename Visit>
     void walk_positions(std::int32_t position, Visit visit) {
-        std::vector<std::int32_t> pending{position};   // chain continuations still to walk
+        std::vector<std::int32_t>& pending = pending_;   // chain continuations still to walk
+        pending.assign(1, position);
         while (!pending.empty()) {
             std::int32_t current = pending.back();
             if (current == -1 || g_.marked(current)) {
@@ -71,15 +73,24 @@ private:
     // label. A symbol is its text's view (into the grammar text, a rule's
     // name or a literal), found through an open-addressing table of symbol
     // numbers: some bytes per symbol, where a map of strings would allocate
-    // a node and often a string for each.
+    // a node and often a string for each. The empty label is symbol 0
+    // without a look-up.
     void intern_labels() {
-        symbol_texts_.reserve(g_.nodes.size() + g_.rules.size() + 2);
+        // Every symbol is a node's label, a rule's name, the empty label or
+        // the silence word: a table of that many symbols, at most half
+        // full, is made once and never grows.
+        const std::size_t most = g_.nodes.size() + g_.rules.size() + 2;
+        std::size_t slots = 1024;
+        while (slots < 2 * most) slots *= 2;
+        symbol_slots_.assign(slots, 0);
+        symbol_texts_.reserve(most);
         symbol_of(std::string_view(""));
         std::vector<std::int32_t> rule_symbols;
         rule_symbols.reserve(g_.rules.size());
         for (const grammar_rule& rule : g_.rules) rule_symbols.push_back(symbol_of(rule.name));
         node_symbol_.reserve(g_.nodes.capacity());
-        for (const grammar_node& n : g_.nodes) node_symbol_.push_back(symbol_of(g_.label(n)));
+        for (const grammar_node& n : g_.nodes)
+            node_symbol_.push_back(n.label_length == 0 ? 0 : symbol_of(g_.label(n)));
         // Each symbol's rules in text order: a list through next_rule_.
         first_rule_.assign(symbol_texts_.size(), -1);
         next_rule_.assign(g_.rules.size(), -1);
@@ -89,12 +100,42 @@ private:
             first = static_cast<std::int32_t>(j);
         }
         word_of_symbol_.assign(symbol_texts_.size(), 0);
+        for (const std::int32_t symbol : node_symbol_) {
+            if (first_rule_[static_cast<std::size_t>(symbol)] != -1) {
+                labels_name_rules_ = true;
+                break;
+            }
+        }
     }
 
-    static std::size_t text_hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+    // A hash of a name (at most 31 bytes, rule names longer): eight bytes
+    // at a time, the last few as one overlapping word. Names are hashed once
+    // per node, so this is the builder's hottest loop; the library's string
+    // hash is several times its cost here.
+    static std::uint64_t text_hash(std::string_view text) {
+        constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+        const char* p = text.data();
+        std::size_t n = text.size();
+        std::uint64_t h = (n + 1) * multiplier;
+        for (; n >= 8; n -= 8, p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * multiplier;
+            h ^= h >> 29;
+        }
+        if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            h = (h ^ (std::uint64_t{a} << 32 | b)) * multiplier;
+        } else if (n > 0) {
+            const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+            h = (h ^ (byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1))) * multiplier;
+        }
+        return h ^ (h >> 32);
+    }
 
     std::int32_t symbol_of(std::string_view text) {
-        // At most half full: probes stay short.
         if (2 * (symbol_texts_.size() + 1) > symbol_slots_.size()) grow_symbols();
         const std::size_t mask = symbol_slots_.size() - 1;
         for (std::size_t slot = text_hash(text) & mask;; slot = (slot + 1) & mask) {
@@ -142,6 +183,9 @@ private:
     // the user's body graph; ordered by user, then used rule.
     void build_references() {
         g_.references.clear();
+        // No label names a rule (a grammar of one rule, or rules of words
+        // only): no rule uses another, and no body needs walking.
+        if (!labels_name_rules_) return;
         std::vector<std::int32_t> used;
         for (std::size_t i = 0; i < g_.rules.size(); ++i) {
             used.clear();
@@ -327,6 +371,10 @@ private:
         return number_of_[static_cast<std::size_t>(position)];
     }
 
+    // Numbers the sentence nodes in the order of one walk of the body, and
+    // keeps that order: the checks and the word list below take the nodes
+    // in the same order without walking the graph again (nothing between
+    // changes it).
     void number_positions(std::int32_t body) {
         number_of_.assign(g_.nodes.size(), 0);
         // A sentence node per distinct next position, and about one arc per
@@ -337,20 +385,22 @@ private:
         end_number_ = 0;
         register_key(body, body == -1 ? 1 : 0);
         if (body != -1) register_key(-1, 1);
+        walk_order_.clear();
+        walk_order_.reserve(g_.nodes.size());
         g_.clear_marks();
         walk_positions(body, [&](std::int32_t current) {
+            walk_order_.push_back(current);
             std::int32_t next = node(current).next;
             if (number_of(next) == 0) register_key(next, 0);
         });
     }
 
     // A node that starts a position must be the first of its chain.
-    void check_parallel_nodes(std::int32_t body) {
-        g_.clear_marks();
-        walk_positions(body, [&](std::int32_t current) {
+    void check_parallel_nodes() {
+        for (const std::int32_t current : walk_order_) {
             std::int32_t alt = node(current).alt;
             require(alt == -1 || number_of(alt) == 0, "Error: parallel node in sentence node list\n");
-        });
+        }
     }
 
     // --- words ---
@@ -362,8 +412,7 @@ private:
         number = static_cast<std::int32_t>(g_.words.size() + 1);
     }
 
-    void collect_words(std::int32_t body) {
-        g_.clear_marks();
+    void collect_words() {
         // A word per symbol at most (and the silence word): the list is made
         // in room set aside once, not in a table that doubles and leaves its
         // old copies behind.
@@ -374,9 +423,8 @@ private:
             word_of_symbol_.resize(symbol_texts_.size(), 0);
             add_word(id, silence);
         }
-        walk_positions(body, [&](std::int32_t current) {
+        for (const std::int32_t current : walk_order_)
             if (node(current).label_length != 0) add_word(symbol(current), g_.label(node(current)));
-        });
     }
 
     // --- arcs ---
@@ -478,6 +526,9 @@ private:
     std::vector<std::int32_t> node_symbol_;                     // label symbol per node
     std::vector<std::int32_t> word_of_symbol_;                  // word number per symbol; 0 = not a word
     std::vector<std::int32_t> copied_;
+    std::vector<std::int32_t> pending_;      // walk_positions' chain continuations
+    std::vector<std::int32_t> walk_order_;   // the body's nodes in the order of one walk
+    bool labels_name_rules_ = false;         // some node's label is a rule's name
     std::vector<std::int32_t> number_of_;   // sentence node number per node index; 0 = not a key
     std::int32_t end_number_ = 0;
     std::size_t closure_steps_ = 0;

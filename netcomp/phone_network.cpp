@@ -20,32 +20,6 @@ const char* const lookup_failed = "create_hmm: lookup pronunciation failed\n";
 
 bool is_silence_word(const std::string& name) { return name.compare(0, 4, "_SIL") == 0; }
 
-std::uint32_t triphone_key(int centre, int left, int right) {
-    return std::uint32_t(centre & 0xFF) << 16 | std::uint32_t(left & 0xFF) << 8 | std::uint32_t(right & 0xFF);
-}
-
-std::int32_t register_triphone(phone_network& net, triphone_table& index, int centre, int left, int right) {
-    bool added = false;
-    // Codes are bytes (phone_set.h, lexicon.h): the boundary phone's index is
-    // at most 254, the silence phone 255.
-    const triphone value{static_cast<std::uint8_t>(centre), static_cast<std::uint8_t>(left),
-                         static_cast<std::uint8_t>(right)};
-    return index.insert(value, net.triphones, added);
-}
-
-// Triphone of phone i of a word of n phones (contexts: the neighbours, the
-// boundary phone at the word's edges, 255 in context-independent mode).
-void triphone_of(const compiler_context& context, const std::uint8_t* phones, int n, int i, int& centre, int& left,
-                 int& right) {
-    centre = phones[i];
-    if (context.context_independent) {
-        left = right = silence_phone;
-        return;
-    }
-    left = i == 0 ? context.phone_count : phones[i - 1];
-    right = i == n - 1 ? context.phone_count : phones[i + 1];
-}
-
 // The phones of word `position`, after those of the words before it in
 // `codes`; its triphones come once every word has its phones (register_word).
 void store_word(compiler_context& context, std::size_t position, const std::vector<std::uint8_t>& phones,
@@ -62,16 +36,14 @@ void store_word(compiler_context& context, std::size_t position, const std::vect
 void register_word(compiler_context& context, triphone_table& index, std::size_t position, const std::uint8_t* phones,
                    std::size_t first) {
     phone_network& net = context.phones;
-    const int n = net.word_phone_counts[position];
     net.word_triphone_first[position] = static_cast<std::int32_t>(first);
-    for (int i = 0; i < n; ++i) {
-        int centre, left, right;
-        triphone_of(context, phones, n, i, centre, left, right);
-        const std::int32_t tri = register_triphone(net, index, centre, left, right);
-        // The silence phone is always model 0, whatever its contexts.
-        net.word_triphones[first + static_cast<std::size_t>(i)] =
-            centre == silence_phone ? 0 : static_cast<std::uint16_t>(std::min<std::int32_t>(tri, 0xFFFF));
-    }
+    // Codes are bytes (phone_set.h, lexicon.h): the boundary phone's index
+    // is at most 254, the silence phone 255. In context-independent mode
+    // every context is the silence phone.
+    const bool independent = context.context_independent != 0;
+    const std::uint32_t boundary = independent ? silence_phone : static_cast<std::uint32_t>(context.phone_count) & 0xFF;
+    index.insert_word(phones, net.word_phone_counts[position], boundary, independent, net.triphones,
+                      net.word_triphones.data() + first);
 }
 
 bool walk_question(const model_data& model, std::uint16_t q, int left, int right, bool& holds) {
@@ -147,48 +119,77 @@ int counted_state(const compiler_context& context, const triphone& tri, int s, i
 
 }  // namespace
 
-namespace {
-
-std::uint32_t key_of(const triphone& t) { return triphone_key(t.centre, t.left, t.right); }
-
-std::size_t home_slot(std::uint32_t key, std::size_t mask) {
-    // Fibonacci hashing; the table size is a power of two.
-    return (static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull >> 40) & mask;
-}
-
-}  // namespace
-
-std::size_t triphone_table::slot_of(std::uint32_t key, const std::vector<triphone>& triphones) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = home_slot(key, mask);
-    while (slots_[slot] != 0 && key_of(triphones[slots_[slot] - 1]) != key) slot = (slot + 1) & mask;
-    return slot;
-}
-
-std::int32_t triphone_table::find(std::uint32_t key, const std::vector<triphone>& triphones) const {
+std::int32_t triphone_table::find(std::uint32_t key, const std::vector<triphone>&) const {
     if (slots_.empty()) return -1;
-    const std::size_t slot = slot_of(key, triphones);
-    return static_cast<std::int32_t>(slots_[slot]) - 1;
-}
-
-std::int32_t triphone_table::insert(const triphone& value, std::vector<triphone>& triphones, bool& added) {
-    // At most half full: probes stay short.
-    if (2 * (triphones.size() + 1) > slots_.size()) grow(triphones);
-    const std::size_t slot = slot_of(key_of(value), triphones);
-    added = slots_[slot] == 0;
-    if (added) {
-        triphones.push_back(value);
-        slots_[slot] = static_cast<std::uint32_t>(triphones.size());
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = home_slot(key, mask);; slot = (slot + 1) & mask) {
+        const std::uint32_t held = slots_[slot];
+        if (held == 0) return -1;
+        if (keys_[held - 1] == key) return static_cast<std::int32_t>(held - 1);
     }
-    return static_cast<std::int32_t>(slots_[slot]) - 1;
 }
 
-void triphone_table::grow(const std::vector<triphone>& triphones) {
+void triphone_table::insert_word(const std::uint8_t* phones, int n, std::uint32_t boundary, bool independent,
+                                  std::vector<triphone>& triphones, std::uint16_t* out) {
+    if (slots_.empty()) grow();
+    // Most phones find a triphone already numbered: that look-up runs on
+    // local copies of the tables, renewed after every insert (which may move
+    // or grow them).
+    const std::uint32_t* slots = slots_.data();
+    const std::uint32_t* keys = keys_.data();
+    std::size_t mask = slots_.size() - 1;
+    const auto number = [&](std::uint32_t key) {
+        std::size_t slot = home_slot(key, mask);
+        std::uint32_t held;
+        while ((held = slots[slot]) != 0 && keys[held - 1] != key) slot = (slot + 1) & mask;
+        if (held != 0) return static_cast<std::int32_t>(held) - 1;
+        std::int32_t added_number;
+        if (keys_.size() < limit_) {
+            // A new key, and room for it in the free slot just found.
+            added_number = static_cast<std::int32_t>(keys_.size());
+            triphones.push_back(triphone{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                                         static_cast<std::uint8_t>(key)});
+            keys_.push_back(key);
+            slots_[slot] = static_cast<std::uint32_t>(keys_.size());
+        } else {
+            bool added = false;
+            added_number = insert(key, triphones, added);
+            slots = slots_.data();
+            mask = slots_.size() - 1;
+        }
+        keys = keys_.data();
+        return added_number;
+    };
+    const auto put = [&](int i, std::uint32_t centre, std::int32_t numbered) {
+        out[i] = centre == silence_phone ? 0 : static_cast<std::uint16_t>(std::min<std::int32_t>(numbered, 0xFFFF));
+    };
+    if (independent) {
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t centre = phones[i];
+            put(i, centre, number(centre << 16 | boundary << 8 | boundary));
+        }
+        return;
+    }
+    if (n <= 0) return;
+    std::uint32_t left = boundary;
+    std::uint32_t centre = phones[0];
+    for (int i = 0; i + 1 < n; ++i) {
+        const std::uint32_t right = phones[i + 1];
+        put(i, centre, number(centre << 16 | left << 8 | right));
+        left = centre;
+        centre = right;
+    }
+    put(n - 1, centre, number(centre << 16 | left << 8 | boundary));
+}
+
+void triphone_table::grow() {
     slots_.assign(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
+    // At most half full: probes stay short.
+    limit_ = slots_.size() / 2;
     const std::size_t mask = slots_.size() - 1;
     // Every key is different: each goes to the first free slot from its home.
-    for (std::size_t n = 0; n < triphones.size(); ++n) {
-        std::size_t slot = home_slot(key_of(triphones[n]), mask);
+    for (std::size_t n = 0; n < keys_.size(); ++n) {
+        std::size_t slot = home_slot(keys_[n], mask);
         while (slots_[slot] != 0) slot = (slot + 1) & mask;
         slots_[slot] = static_cast<std::uint32_t>(n + 1);
     }
@@ -198,9 +199,9 @@ int find_triphone(const phone_network& network, int centre, int left, int right)
     if ((centre | left | right) & ~0xFF) return -1;
     // The numbering table lives only while the triphones are found; this
     // look-up walks the list.
-    const std::uint32_t key = triphone_key(centre, left, right);
+    const std::uint32_t key = triphone_table::key_of(centre, left, right);
     for (std::size_t n = 0; n < network.triphones.size(); ++n)
-        if (key_of(network.triphones[n]) == key) return static_cast<int>(n);
+        if (triphone_table::key_of(network.triphones[n]) == key) return static_cast<int>(n);
     return -1;
 }
 
@@ -321,7 +322,8 @@ void create_hmm(compiler_context& context) {
         net.word_triphones.assign(codes.size(), 0);
         net.triphones.reserve(codes.size() + 1);
         triphone_table index;
-        register_triphone(net, index, silence_phone, silence_phone, silence_phone);
+        bool added = false;
+        index.insert(triphone_table::key_of(silence_phone, silence_phone, silence_phone), net.triphones, added);
         std::size_t first = 0;
         for (const std::int32_t entry : order) {
             if (entry < 0) {

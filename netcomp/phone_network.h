@@ -44,23 +44,65 @@ struct entry_list {
 };
 
 // Triphone numbers by 24-bit key (centre, left, right): open addressing over
-// one flat array of numbers, the keys being the triphones themselves (a
-// triphone's number is its index in the list). Four bytes a slot, a few
-// kilobytes where a node-based map would allocate once per triphone.
+// one flat array of numbers, with the keys by number beside it, so that a
+// probe compares a key word instead of reading the triphone list. Four bytes
+// a slot and four a triphone, a few tens of kilobytes where a node-based map
+// would allocate once per triphone. A grammar looks a triphone up once per
+// phone of every word: the insert is the hot path and stays inline.
 class triphone_table {
 public:
+    static std::uint32_t key_of(int centre, int left, int right) {
+        return std::uint32_t(centre & 0xFF) << 16 | std::uint32_t(left & 0xFF) << 8 | std::uint32_t(right & 0xFF);
+    }
+    static std::uint32_t key_of(const triphone& t) { return key_of(t.centre, t.left, t.right); }
+
     // Number of `key` in `triphones` (the list the table was filled with), or -1.
     std::int32_t find(std::uint32_t key, const std::vector<triphone>& triphones) const;
     // Number of the triphone's key (centre, left, right); a key not yet
     // present is appended to `triphones` as this triphone. `added` tells
-    // which.
-    std::int32_t insert(const triphone& value, std::vector<triphone>& triphones, bool& added);
+    // which. `triphones` is the list every insert of this table was given.
+    std::int32_t insert(const triphone& value, std::vector<triphone>& triphones, bool& added) {
+        return insert(key_of(value), triphones, added);
+    }
+    // The same for a key made by key_of.
+    std::int32_t insert(std::uint32_t key, std::vector<triphone>& triphones, bool& added) {
+        if (keys_.size() >= limit_) grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = home_slot(key, mask);; slot = (slot + 1) & mask) {
+            const std::uint32_t held = slots_[slot];
+            if (held == 0) {
+                triphones.push_back(triphone{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                                             static_cast<std::uint8_t>(key)});
+                keys_.push_back(key);
+                slots_[slot] = static_cast<std::uint32_t>(keys_.size());
+                added = true;
+                return static_cast<std::int32_t>(keys_.size() - 1);
+            }
+            if (keys_[held - 1] == key) {
+                added = false;
+                return static_cast<std::int32_t>(held - 1);
+            }
+        }
+    }
+
+    // The numbers of the triphones of a word's n phones into out[0, n),
+    // added as insert adds them: contexts are the neighbouring phones and
+    // `boundary` at the word's edges, or `boundary` on both sides when
+    // `independent`. The silence phone's number is 0 whatever its contexts;
+    // numbers past 0xFFFF are kept as 0xFFFF.
+    void insert_word(const std::uint8_t* phones, int n, std::uint32_t boundary, bool independent,
+                     std::vector<triphone>& triphones, std::uint16_t* out);
 
 private:
-    std::size_t slot_of(std::uint32_t key, const std::vector<triphone>& triphones) const;
-    void grow(const std::vector<triphone>& triphones);
+    static std::size_t home_slot(std::uint32_t key, std::size_t mask) {
+        // Fibonacci hashing; the table size is a power of two.
+        return static_cast<std::size_t>(static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+    }
+    void grow();
 
     std::vector<std::uint32_t> slots_;   // number + 1; 0 = free
+    std::vector<std::uint32_t> keys_;    // key by number
+    std::size_t limit_ = 0;              // keys that make the table grow: half its slots
 };
 
 struct phone_network {

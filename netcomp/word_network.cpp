@@ -19,17 +19,7 @@ void word_network::reset() {
     *this = word_network{};
 }
 
-std::int32_t add_grammar_node(word_network& grammar, std::size_t at, std::size_t length) {
-    require(grammar.nodes.size() < max_grammar_nodes, "Memory Allocation Error");
-    // Grammar texts are far below 128 MiB (the programs refuse larger ones),
-    // and names below 32 bytes (the lexer ends longer ones).
-    const std::size_t size = grammar.source().size();
-    require(at <= size && length <= size - at && at <= max_label_at && length <= max_name_length,
-            "Memory Allocation Error");
-    grammar.nodes.push_back(
-        grammar_node{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length), -1, -1, 0});
-    return static_cast<std::int32_t>(grammar.nodes.size() - 1);
-}
+void refuse_grammar_node() { throw text_exception{"Memory Allocation Error"}; }
 
 std::int32_t add_grammar_node_like(word_network& grammar, std::int32_t original) {
     require(grammar.nodes.size() < max_grammar_nodes, "Memory Allocation Error");

@@ -117,10 +117,27 @@ struct word_network {
 // each other many times over would otherwise grow the table without bound.
 inline constexpr std::size_t max_grammar_nodes = std::size_t{1} << 22;
 
+// Raises "Memory Allocation Error": a node that cannot be made.
+[[noreturn]] void refuse_grammar_node();
+
 // Appends a node (next = alt = -1, mark = 0) labelled with `length` bytes of
 // the text from `at` (no bytes: the empty label) and returns its index.
-// Raises "Memory Allocation Error" when the table is full.
-std::int32_t add_grammar_node(word_network& grammar, std::size_t at, std::size_t length);
+// Raises "Memory Allocation Error" when the table is full. Called once per
+// name of the text: inline, its failure out of line.
+inline std::int32_t add_grammar_node(word_network& grammar, std::size_t at, std::size_t length) {
+    // Grammar texts are far below 128 MiB (the programs refuse larger ones),
+    // and names below 32 bytes (the lexer ends longer ones).
+    const std::size_t size = grammar.source().size();
+    if (grammar.nodes.size() >= max_grammar_nodes || at > size || length > size - at || at > max_label_at ||
+        length > max_name_length)
+        refuse_grammar_node();
+    grammar_node node;
+    node.label_at = static_cast<std::uint32_t>(at) & max_label_at;
+    node.label_length = static_cast<std::uint32_t>(length) & max_name_length;
+    grammar.nodes.push_back(node);
+    return static_cast<std::int32_t>(grammar.nodes.size() - 1);
+}
+
 // The same, with the label of node `original`.
 std::int32_t add_grammar_node_like(word_network& grammar, std::int32_t original);
 

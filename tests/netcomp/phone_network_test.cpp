@@ -47,4 +47,49 @@ TEST(TriphoneTable, KeepsEveryNumberThroughGrowth) {
         EXPECT_EQ(table.find(absent, triphones), -1) << absent;
 }
 
+// A word's triphones numbered at once agree with numbering each phone's
+// triphone by itself: the same numbers, the same list, through growth.
+TEST(TriphoneTable, NumbersAWordAsItsPhonesOneByOne) {
+    struct word_case {
+        std::vector<std::uint8_t> phones;
+        bool independent;
+    };
+    constexpr std::uint32_t boundary = 44;   // the boundary phone "sp" of a 44-phone set
+    std::vector<word_case> cases = {
+        {{3}, false},                     // one phone: the boundary on both sides
+        {{3, 7, 3}, false},
+        {{3, 7, 3}, false},               // every triphone already there
+        {{7, 3, 7, 3}, false},            // some there, some new
+        {{5, 255, 5}, false},             // the silence phone: number 0 in the word
+        {{3, 7, 3}, true},                // context-independent: no neighbours
+        {{255}, true},
+    };
+    // Enough different words to make the table grow several times.
+    for (std::uint8_t a = 0; a < 40; ++a)
+        for (std::uint8_t b = 0; b < 40; b += 3) cases.push_back({{a, b, static_cast<std::uint8_t>((a + b) % 44), a}, false});
+
+    triphone_table whole, single;
+    std::vector<triphone> whole_list, single_list;
+    for (const word_case& c : cases) {
+        const int n = static_cast<int>(c.phones.size());
+        std::vector<std::uint16_t> numbers(c.phones.size(), 0xAAAA);
+        const std::uint32_t edge = c.independent ? 255 : boundary;
+        whole.insert_word(c.phones.data(), n, edge, c.independent, whole_list, numbers.data());
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t left = c.independent || i == 0 ? edge : c.phones[i - 1];
+            const std::uint8_t right = c.independent || i == n - 1 ? edge : c.phones[i + 1];
+            bool added = false;
+            const std::int32_t number = single.insert(triphone{c.phones[i], left, right}, single_list, added);
+            const std::uint16_t expected = c.phones[i] == 255 ? 0 : static_cast<std::uint16_t>(number);
+            EXPECT_EQ(numbers[i], expected) << "word of " << n << " phones, phone " << i;
+        }
+        ASSERT_EQ(whole_list.size(), single_list.size());
+    }
+    for (std::size_t k = 0; k < whole_list.size(); ++k) {
+        EXPECT_EQ(triphone_table::key_of(whole_list[k]), triphone_table::key_of(single_list[k])) << k;
+        EXPECT_EQ(whole.find(triphone_table::key_of(whole_list[k]), whole_list), static_cast<std::int32_t>(k));
+    }
+    EXPECT_GT(whole_list.size(), 1024u);
+}
+
 }  // namespace
