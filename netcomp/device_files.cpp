@@ -534,9 +534,10 @@ int write_triphones(compiler_context& context, const std::string& output_dir) {
 
 int write_models(compiler_context& context, const std::string& output_dir) {
     try {
-        // The load opened the means, variances and Gaussian constants; their
-        // bytes come in only now, when the network has been written.
-        if (!bring_in_vectors(context.model)) return 1;
+        // The load opened the state records, means, variances and Gaussian
+        // constants; their bytes come in only now, when the network has been
+        // written (a grammar past the device's limits never reads them).
+        if (!bring_in_tables(context.model)) return 1;
         model_writer writer(context, output_dir);
         return writer.run();
     } catch (const std::bad_alloc&) {

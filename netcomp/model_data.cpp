@@ -233,7 +233,13 @@ bool read_matrix_offsets(model_data& model, const std::string& path) {
     return true;
 }
 
-bool read_state_data(model_data& model, const std::string& path) { return map_counted(path, model.states); }
+bool read_state_data(model_data& model, const std::string& path) {
+    std::uint64_t count = 0;
+    auto file = open_counted_later(path, count);
+    if (!file) return false;
+    model.states.view_later(file, 4, static_cast<std::size_t>(std::min<std::uint64_t>(count, (file->size() - 4) / 2)));
+    return true;
+}
 
 bool read_weights(model_data& model, const std::string& path) {
     input_file f;
@@ -253,6 +259,16 @@ bool read_state_offsets(model_data& model, const std::string& path) {
     // Every record is at least one word long.
     if (count > model.states.size()) return false;
     model.state_count = static_cast<std::uint32_t>(count);
+    model.state_offsets.clear();
+    return true;
+}
+
+namespace {
+
+// Where each state record starts, from the records' heads (the state data
+// read): a record past the data, and every one after it, is unusable.
+void find_state_offsets(model_data& model) {
+    const std::uint32_t count = model.state_count;
     model.state_offsets.assign(static_cast<std::size_t>(count) + 1, 0);
     const std::uint32_t past_end = static_cast<std::uint32_t>(model.states.size()) + 1;
     std::uint64_t offset = 0;
@@ -266,8 +282,9 @@ bool read_state_offsets(model_data& model, const std::string& path) {
         }
         model.state_offsets[i + 1] = static_cast<std::uint32_t>(offset);
     }
-    return true;
 }
+
+}  // namespace
 
 bool read_means(model_data& model, const std::string& path) {
     return read_vectors(model, path, model.header[mf::means_8bit] != 0, model.mean_count, model.means16,
@@ -336,9 +353,12 @@ bool read_gconsts(model_data& model, const std::string& path) {
     return true;
 }
 
-bool bring_in_vectors(model_data& model) {
-    return model.means16.bring_in() && model.means8.bring_in() && model.variances16.bring_in() &&
-           model.variances8.bring_in() && model.gconsts.bring_in();
+bool bring_in_tables(model_data& model) {
+    if (!model.states.bring_in() || !model.means16.bring_in() || !model.means8.bring_in() ||
+        !model.variances16.bring_in() || !model.variances8.bring_in() || !model.gconsts.bring_in())
+        return false;
+    if (model.state_offsets.empty()) find_state_offsets(model);
+    return true;
 }
 
 bool read_silence_model(model_data& model, const std::string& path) {

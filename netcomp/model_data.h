@@ -109,7 +109,7 @@ struct model_data {
     int max_state_count = 0;                     // largest n - 1 over all matrices
 
     model_table<std::uint16_t> states;           // LNG-10.bin: state records
-    std::vector<std::uint32_t> state_offsets;    // computed; state_count + 1 entries
+    std::vector<std::uint32_t> state_offsets;    // computed by bring_in_tables; state_count + 1 entries
     std::uint32_t state_count = 0;               // LNG-11.bin
 
     std::vector<std::int16_t> weights;           // "fxweight.cb"
@@ -155,6 +155,8 @@ bool read_trees(model_data& model, const std::string& path);
 bool read_tree_roots(model_data& model, const std::string& path);
 bool read_matrices(model_data& model, const std::string& path);
 bool read_matrix_offsets(model_data& model, const std::string& path);
+// The state records: opened, their count checked against the file's size,
+// read by bring_in_tables.
 bool read_state_data(model_data& model, const std::string& path);
 bool read_weights(model_data& model, const std::string& path);
 bool read_state_offsets(model_data& model, const std::string& path);
@@ -168,9 +170,11 @@ bool read_gconsts(model_data& model, const std::string& path);
 bool read_silence_model(model_data& model, const std::string& path);
 bool read_scale(model_data& model, const std::string& path);
 
-// Reads the means, variances and Gaussian constants the load opened; false
-// when a file can no longer be read as far as its table reaches.
-bool bring_in_vectors(model_data& model);
+// Reads the state records, means, variances and Gaussian constants the load
+// opened, and finds where each state record starts; false when a file can
+// no longer be read as far as its table reaches. Called before any of them
+// is used (get_state included).
+bool bring_in_tables(model_data& model);
 void release_model_data(model_data& model);
 
 // Size n of the transition matrix with the given number (index into the

@@ -423,19 +423,20 @@ TEST(DeviceFiles, NetworkBeyondSixteenBitOffsetsIsRefused) {
     EXPECT_EQ(big.result.status, 1);
 }
 
-// The means, variances and Gaussian constants are opened at load and read
-// only when the model files are written. A file cut shorter in between
+// The state records, means, variances and Gaussian constants are opened at
+// load and read only when the model files are written. A file cut shorter in between
 // fails that read cleanly; left alone, the tables hold the files' words.
 TEST(DeviceFiles, ModelVectorsAreReadWhenWritten) {
-    for (const char* cut : {"", "LNG-3.bin", "LNG-7.bin", "LNG-2.bin"}) {
+    for (const char* cut : {"", "LNG-10.bin", "LNG-3.bin", "LNG-7.bin", "LNG-2.bin"}) {
         SCOPED_TRACE(cut);
         const std::string kit = example_kit(std::string("vectors") + cut, exact_tables());
         netcomp::compiler_context context;
         ASSERT_EQ(netcomp::load_language_files(context, kit, "", "", "", 1, 2), 0);
         if (*cut) std::filesystem::resize_file(kit + "/" + cut, 6);
-        EXPECT_EQ(netcomp::bring_in_vectors(context.model), *cut == '\0');
+        EXPECT_EQ(netcomp::bring_in_tables(context.model), *cut == '\0');
         if (*cut == '\0') {
             EXPECT_EQ(context.model.mean_count, 5u);
+            EXPECT_EQ(context.model.state_offsets, (std::vector<std::uint32_t>{0, 4, 11, 15, 19, 23}));
             EXPECT_EQ(context.model.gconsts, (std::vector<std::int16_t>{-11, -12, -13, -14}));
         }
     }

@@ -176,7 +176,7 @@ TEST(LangkitRoundTrip, GeneratedModelsAreConsistent) {
         std::string out = build("langkit-rt-model", files);
         compiler_context context;
         ASSERT_EQ(load_language_files(context, out + "/", "", "", "", 1, 2), 0);
-        ASSERT_TRUE(bring_in_vectors(context.model));
+        ASSERT_TRUE(bring_in_tables(context.model));
         const model_data& model = context.model;
         const int P = lex_phone_count(*context.lexicon);
         const int S = model.header[formats::acoustic_model::model_sets];
