@@ -3,9 +3,10 @@
 //
 // A pronunciation is an edit script applied to the rule transcription of the
 // word (empty when the letter-to-sound rules are off, then every entry spells
-// its phones out by insertions). LNG-12.bin is mapped, not copied, and a run
-// pays for the words it looks up, not for the whole lexicon (a run names a
-// few dozen words of some hundred thousand entries).
+// its phones out by insertions). LNG-12.bin is read whole at load (into
+// huge pages when it is large, see platform::mapped_file), and a run pays
+// for the words it looks up, not for the whole lexicon (a run names a few
+// dozen words of some hundred thousand entries).
 //
 // The load checks the byte count and the separator before the first entry
 // and finds the anchors: the entries without a share byte, whose whole word

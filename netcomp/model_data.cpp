@@ -1,7 +1,8 @@
 // Readers of the acoustic model data. All model files are little-endian raw
 // bytes. The small tables are read whole into their own words; the large
-// ones (state records, means, variances, Gaussian constants) stay in the
-// mapped file and are read where they lie.
+// ones (state records, means, variances, Gaussian constants) are opened and
+// checked against their sizes at load, and read whole (bring_in_tables) only
+// when the model files are written.
 #include "netcomp/model_data.h"
 
 #include <algorithm>

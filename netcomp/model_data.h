@@ -19,10 +19,12 @@
 
 namespace netcomp {
 
-// A table of little-endian words taken from a model file without copying it:
-// a view into the mapped file (kept alive by the table), or words of its own
-// (means rebuilt from cluster files). A run uses the means and variances of
-// the few states its network needs, so the tables are read where they lie.
+// A table of little-endian words taken from a model file without copying it
+// again: a view into the file's bytes as platform::mapped_file holds them
+// (kept alive by the table), or words of its own (means rebuilt from cluster
+// files). The large tables are opened at load and their bytes read only
+// when the model files are written (view_later, bring_in): a run that ends
+// before, at the device's limits, never reads them.
 template <typename T>
 class model_table {
 public:
