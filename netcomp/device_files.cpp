@@ -464,21 +464,16 @@ int write_network(compiler_context& context, const std::string& output_dir) {
     const long long start_offset = entries + 7;
     const long long final_offset = start_offset + static_cast<long long>(start_count) + 2;
     const long long first_block = final_offset + static_cast<long long>(net.final_list.size()) + 2;
-    // The file's words, counted before it is made: its room is set aside
-    // once. Word offsets are 16-bit, so a network that goes past them fails
-    // once its offsets do; no more room than that is asked for.
+    // Word offsets are 16-bit, so a network that goes past them fails once
+    // its offsets do, and no more room than they reach is ever asked for.
+    // Room for the header and the offsets first; the offsets add up the
+    // blocks' words, and room for those is set aside then, once (a large
+    // file grown step by step would be copied at every step).
     constexpr long long most_words = 0x10000 + 8;
-    long long total = first_block;
     std::size_t count;
-    for (const word_occurrence& o : net.occurrences) {
-        if (total >= most_words) break;
-        net.items(o.successors, count);
-        const long long word = o.position == pause_occurrence ? 0 : o.position;
-        total += static_cast<long long>(count) + (word == inside_word ? 2 : 3) + 3 * (net.phones_of(o) - 1);
-    }
     word_file f;
     if (!f.create(card_path(output_dir, formats::network_file), context.byte_order,
-                  static_cast<std::size_t>(std::min(total + 1, most_words))))
+                  static_cast<std::size_t>(std::min(entries + 8, most_words))))
         return 1;
     // A triphone count past 16 bits fails here, before any triphone number
     // (kept in 16 bits, phone_network.h) is written.
@@ -504,6 +499,7 @@ int write_network(compiler_context& context, const std::string& output_dir) {
             offset += 3;
         }
     }
+    f.reserve(static_cast<std::size_t>(std::min(offset + 1, most_words)));
     if (!put_block(f, 0, start, start_count, false, 0) ||
         !put_block(f, 0, net.final_list.data(), net.final_list.size(), false, 0))
         return 1;

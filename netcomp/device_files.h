@@ -48,6 +48,8 @@ public:
     // expected_words is set aside at once: a large file grown step by step
     // would be copied at every step into fresh memory.
     bool create(const std::string& path, int byte_order, std::size_t expected_words = 0);
+    // Room for `words` words in all, set aside now.
+    void reserve(std::size_t words) { bytes_.reserve(2 * words); }
     // Appends a word: values from -32768 to 65535, in the file's byte order.
     // Inline: the model files are written a word at a time.
     bool put(long long value) {
