@@ -86,22 +86,11 @@ bool read_counted(const std::string& path, std::vector<T>& out) {
     return f.table(out, std::min<std::uint64_t>(count, f.left() / sizeof(T)));
 }
 
-// The mapped bytes of a model file; nullptr when it is missing, not a regular
-// file or cannot be read.
-std::shared_ptr<platform::mapped_file> map_model_file(const std::string& path) {
-    auto file = std::make_shared<platform::mapped_file>();
-    // A run reads the vectors of the states its network uses, scattered over
-    // the file: a large file is read whole into huge pages (cheaper than the
-    // pages of a mapping touched one by one), a small one copied.
-    if (!file->open(path, UINT64_MAX, platform::mapped_file::access::whole)) return nullptr;
-    return file;
-}
-
 // A model file opened for later, with its leading 32-bit count: the file's
 // size tells whether the table is there, and the bytes are read only when
 // the model files are written (a run that fails before never reads them).
-// nullptr when it is missing, not a regular file, shorter than the count or
-// cannot be read.
+// nullptr when it is missing, not a regular file, shorter than the four
+// bytes of its count or cannot be read.
 std::shared_ptr<platform::mapped_file> open_counted_later(const std::string& path, std::uint64_t& count) {
     auto file = std::make_shared<platform::mapped_file>();
     std::array<std::uint8_t, 4> head;
@@ -111,13 +100,13 @@ std::shared_ptr<platform::mapped_file> open_counted_later(const std::string& pat
 }
 
 // A table of a leading 32-bit count followed by elements, taken as far as
-// the file holds them, as a view into the mapped file.
+// the file holds them, as a view into the file opened for later.
 template <typename T>
-bool map_counted(const std::string& path, model_table<T>& out) {
-    auto file = map_model_file(path);
-    if (!file || file->size() < 4) return false;
-    const std::uint64_t count = *formats::read_u32_le(std::span(file->data(), 4), 0);
-    out.view(file, 4, static_cast<std::size_t>(std::min<std::uint64_t>(count, (file->size() - 4) / sizeof(T))));
+bool counted_later(const std::string& path, model_table<T>& out) {
+    std::uint64_t count = 0;
+    auto file = open_counted_later(path, count);
+    if (!file) return false;
+    out.view_later(file, 4, static_cast<std::size_t>(std::min<std::uint64_t>(count, (file->size() - 4) / sizeof(T))));
     return true;
 }
 
@@ -234,13 +223,7 @@ bool read_matrix_offsets(model_data& model, const std::string& path) {
     return true;
 }
 
-bool read_state_data(model_data& model, const std::string& path) {
-    std::uint64_t count = 0;
-    auto file = open_counted_later(path, count);
-    if (!file) return false;
-    model.states.view_later(file, 4, static_cast<std::size_t>(std::min<std::uint64_t>(count, (file->size() - 4) / 2)));
-    return true;
-}
+bool read_state_data(model_data& model, const std::string& path) { return counted_later(path, model.states); }
 
 bool read_weights(model_data& model, const std::string& path) {
     input_file f;
@@ -346,13 +329,7 @@ bool rebuild_means(model_data& model, const std::string& base) {
     return true;
 }
 
-bool read_gconsts(model_data& model, const std::string& path) {
-    std::uint64_t count = 0;
-    auto file = open_counted_later(path, count);
-    if (!file) return false;
-    model.gconsts.view_later(file, 4, static_cast<std::size_t>(std::min<std::uint64_t>(count, (file->size() - 4) / 2)));
-    return true;
-}
+bool read_gconsts(model_data& model, const std::string& path) { return counted_later(path, model.gconsts); }
 
 bool bring_in_tables(model_data& model) {
     if (!model.states.bring_in() || !model.means16.bring_in() || !model.means8.bring_in() ||
