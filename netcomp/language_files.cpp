@@ -43,7 +43,7 @@ int load_model(compiler_context& context, const std::string& base) {
     if (!read_matrix_offsets(model, base + mf::matrix_offsets_file)) return 1;
     if (!read_state_data(model, base + mf::states_file)) return 1;
     if (model.header[mf::weight_mode] != 0 && !read_weights(model, base + mf::weights_file)) return 1;
-    if (!read_state_offsets(model, base + mf::state_count_file)) return 1;
+    if (!read_state_count(model, base + mf::state_count_file)) return 1;
     if (!read_means(model, base + mf::means_file) && (can_open(base + mf::means_file) || !rebuild_means(model, base)))
         return 1;
     if (!read_variances(model, base + mf::variances_file)) return 1;

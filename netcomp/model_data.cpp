@@ -233,7 +233,7 @@ bool read_weights(model_data& model, const std::string& path) {
     return true;
 }
 
-bool read_state_offsets(model_data& model, const std::string& path) {
+bool read_state_count(model_data& model, const std::string& path) {
     // Weight modes other than these leave the weight set of a state undefined.
     int mode = model.header[mf::weight_mode];
     if (mode < 0 || mode > 2) return false;

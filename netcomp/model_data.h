@@ -161,7 +161,7 @@ bool read_matrix_offsets(model_data& model, const std::string& path);
 // read by bring_in_tables.
 bool read_state_data(model_data& model, const std::string& path);
 bool read_weights(model_data& model, const std::string& path);
-bool read_state_offsets(model_data& model, const std::string& path);
+bool read_state_count(model_data& model, const std::string& path);
 // The means (or those rebuilt from cluster files), variances and Gaussian
 // constants: the files opened and their counts checked against their sizes;
 // their bytes are read by bring_in_vectors, before any of them is used.
