@@ -45,9 +45,9 @@ int to_integer(const char* text) {
     return static_cast<int>(value);
 }
 
-void print_line(const std::string& line) { std::cout << line << '\n' << std::flush; }
-
 }  // namespace
+
+void print_to_cout(std::string_view text) { std::cout << text << std::flush; }
 
 network_result compile_network(const std::string& grammar_text, const std::string& language_dir,
                                const network_options& options, const std::string& output_dir) {
@@ -123,8 +123,8 @@ network_result compile_network(const std::string& grammar_text, const std::strin
     return result;
 }
 
-int slotgen_main(int argc, const char* const* argv, const std::string& grammar_text) {
-    if (argc != 5 && argc != 11 && argc != 12) print_line("Invalid argument set");
+int slotgen_main(int argc, const char* const* argv, const std::string& grammar_text, print_function print) {
+    if (argc != 5 && argc != 11 && argc != 12) print("Invalid argument set\n");
     // Entries the caller did not pass read as empty texts.
     auto argument = [&](int index) -> const char* { return index < argc && argv[index] ? argv[index] : ""; };
 
@@ -144,7 +144,12 @@ int slotgen_main(int argc, const char* const* argv, const std::string& grammar_t
     options.sub_directory = argument(4);
 
     const network_result result = compile_network(grammar_text, argument(3), options, argument(2));
-    for (const std::string& line : result.messages) print_line(line);
+    std::string lines;
+    for (const std::string& line : result.messages) {
+        lines += line;
+        lines += '\n';
+    }
+    print(lines);
     return result.exit_status();
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -64,7 +65,15 @@ network_result compile_network(const std::string& grammar_text, const std::strin
 // Valid counts are 5, 11 and 12; any other prints "Invalid argument set" and
 // the run goes on with the defaults of the missing entries (1, 0, 1, most
 // significant byte first, 0, 0, lexicon mode 1). Prints the run's lines (each
-// with a line feed and a flush) and returns the exit status: 0 or 1.
-int slotgen_main(int argc, const char* const* argv, const std::string& grammar_text);
+// with a line feed) and returns the exit status: 0 or 1.
+//
+// The lines go to `print` as soon as they are known ("Invalid argument set"
+// before the run, the run's lines together after it): by default to
+// std::cout, flushed. The program passes a writer straight to its standard
+// output instead (platform::write_standard_output).
+using print_function = void (*)(std::string_view text);
+void print_to_cout(std::string_view text);
+int slotgen_main(int argc, const char* const* argv, const std::string& grammar_text,
+                 print_function print = print_to_cout);
 
 }  // namespace netcomp

@@ -82,28 +82,41 @@ inline bool back_with_huge_pages(std::size_t bytes) {
     const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(brk_now) - mallinfo2().keepcost;
     std::uintptr_t boundary = (top + huge_page - 1) & ~(huge_page - 1);
     if (boundary - top < 64) boundary += huge_page;
+    const std::size_t length = (bytes + huge_page - 1) & ~(huge_page - 1);
     // A block that ends at the boundary, taken from the top (its size with
     // the 16-byte header is a multiple of 16, as the allocator rounds): the
-    // next block's header lies just below the boundary.
-    // It is never freed; the empty statement with the block as its operand
-    // keeps the compiler from dropping an allocation nothing reads.
+    // top block's header then lies just below the boundary. The allocator
+    // grows the heap for it by the padding asked for here, so that the
+    // stretch from the boundary on is there (untouched) before anything is
+    // written into it: the huge page is asked for first, and the allocator's
+    // own writes land in it afterwards instead of costing 4 KiB faults of
+    // their own. The default padding (128 KiB) is back once the stretch is in.
+    // The block is never freed; the empty statement with the block as its
+    // operand keeps the compiler from dropping an allocation nothing reads.
+    constexpr int default_top_pad = 128 << 10;
+    mallopt(M_TOP_PAD, static_cast<int>(length + page));
     void* const below_boundary = std::malloc(boundary - top - 32);
+    mallopt(M_TOP_PAD, default_top_pad);
     if (below_boundary == nullptr) return false;
     asm volatile("" : : "r"(below_boundary) : "memory");
-    const std::size_t length = (bytes + huge_page - 1) & ~(huge_page - 1);
-    void* const block = std::malloc(length + page);
-    if (block == nullptr) return false;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    // Anything but a block that starts right at the boundary (the allocator
-    // took the room from elsewhere) is left to the page-by-page way; the
-    // byte written at the boundary is then the block's own.
-    bool huge = start == boundary &&
-                bring_in_huge_page(reinterpret_cast<void*>(boundary), length);
+    // Anything but a heap that now reaches past the stretch (the allocator
+    // took the room from elsewhere) is left to the page-by-page way.
+    const auto brk_after = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    if (brk_after < boundary + length) return false;
+    // The byte written at the boundary lies in the top block's free room.
+    bool huge = bring_in_huge_page(reinterpret_cast<void*>(boundary), length);
     // One write for each further huge page.
     for (std::uintptr_t at = huge_page; huge && at < length; at += huge_page)
         reinterpret_cast<volatile char*>(boundary)[at] = 0;
+    if (!huge) return false;
+    // The stretch as a block of the allocator's (its header lies below the
+    // boundary, the top block's after it inside the stretch), freed: the
+    // run's allocations are carved from it.
+    void* const block = std::malloc(length - 64);
+    if (block == nullptr) return false;
+    const bool placed = reinterpret_cast<std::uintptr_t>(block) == boundary;
     std::free(block);
-    return huge;
+    return placed;
 }
 
 }  // namespace heap_detail

@@ -260,6 +260,27 @@ enum class read_status {
     unreadable,   // opened, but reading failed
 };
 
+// Writes text to the standard output at once. On POSIX systems it goes to
+// the descriptor directly: a run of a few milliseconds that prints two lines
+// would otherwise pay some tens of microseconds for the first use of the C
+// library's stream (its buffer, a terminal check, code run once). A program
+// that uses it must not leave anything in std::cout's or stdout's buffers.
+// Windows keeps stdout, whose text mode turns line feeds into CR LF. A
+// failed write is dropped, as a stream's would be.
+inline void write_standard_output(std::string_view text) {
+#ifdef _WIN32
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+#else
+    while (!text.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+#endif
+}
+
 // The whole content of a regular file, refused without reading when it holds
 // more than max_bytes (and read no further than max_bytes + 1 should it grow
 // while it is read).

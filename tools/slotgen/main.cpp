@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         std::string grammar_text;
         switch (platform::read_regular_file(argv[1], formats::text_limits::grammar_text_bytes, grammar_text)) {
         case platform::read_status::ok:
-            return netcomp::slotgen_main(argc, argv, grammar_text);
+            return netcomp::slotgen_main(argc, argv, grammar_text, platform::write_standard_output);
         case platform::read_status::too_large:
             std::cerr << "File : \"" << argv[1] << " \" too large: more than "
                       << formats::text_limits::grammar_text_bytes << " bytes" << std::endl;
