@@ -40,18 +40,23 @@ kit="$work/kit"
 
 # N commands of one to three parts: mostly a word, sometimes a group of two
 # alternative words or an optional word; the same commands in both languages.
+# The numbers come from a generator of our own (Park and Miller's; its
+# products stay below 2^53, exact in awk's doubles), not from awk's rand():
+# mawk and gawk draw different sequences from the same seed, so the grammars
+# (and the figures) depended on which awk the machine has.
 make_grammars() {
-    awk -v n="$1" -v ours="$2" -v jsgf="$3" 'BEGIN { srand(4711) }
+    awk -v n="$1" -v ours="$2" -v jsgf="$3" 'BEGIN { seed = 4711 }
+    function draw() { seed = (seed * 16807) % 2147483647; return seed / 2147483647 }
     { word[w++] = $0 }
-    function pick() { return word[int(rand() * w)] }
+    function pick() { return word[int(draw() * w)] }
     END {
         printf "start( _Entry ).\n_Entry ---> ( " > ours
         printf "#JSGF V1.0;\ngrammar commands;\npublic <commands> = ( " > jsgf
         for (c = 0; c < n; c++) {
             if (c) { printf " | " > ours; printf " | " > jsgf }
-            parts = 1 + int(rand() * 3)
+            parts = 1 + int(draw() * 3)
             for (p = 0; p < parts; p++) {
-                kind = int(rand() * 8)
+                kind = int(draw() * 8)
                 if (kind == 0) {
                     a = pick(); b = pick()
                     printf "( %s | %s ) ", a, b > ours; printf "( %s | %s ) ", a, b > jsgf
