@@ -63,8 +63,8 @@ bool put_block(word_file& f, long long triphone, const std::int32_t* successors,
     f.store(out, triphone);
     f.store(out + 2, word_end ? count + 0x8000 : count);
     out += 4;
-    for (std::size_t i = 0; i < successor_count; ++i, out += 2) f.store(out, successors[i]);
-    if (word_end) f.store(out, word);
+    f.store_all(out, successors, successor_count);
+    if (word_end) f.store(out + 2 * successor_count, word);
     return true;
 }
 
@@ -186,11 +186,7 @@ struct model_writer {
         for (std::size_t j = 0; j < static_cast<std::size_t>(offsets); ++j)
             components[j] =
                 static_cast<std::int16_t>(std::clamp<int>(components[j] + mf::fixed_mean_offset[j], -32768, 32767));
-        std::uint8_t* out = f.extend(components.size());
-        for (const std::int16_t value : components) {
-            f.store(out, value);
-            out += 2;
-        }
+        f.store_all(f.extend(components.size()), components.data(), components.size());
         return true;
     }
 
@@ -440,10 +436,8 @@ bool word_file::create(const std::string& path, int byte_order, std::size_t expe
 
 
 bool word_file::set(std::size_t index, long long value) {
-    std::vector<std::uint8_t> two;
-    if (index >= words() || !put_word(two, value, byte_order_)) return false;
-    bytes_[2 * index] = two[0];
-    bytes_[2 * index + 1] = two[1];
+    if (index >= words() || !fits(value)) return false;
+    store(&bytes_[2 * index], value);
     return true;
 }
 
