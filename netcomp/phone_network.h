@@ -54,8 +54,6 @@ struct entry_list {
 // per phone of every word: insert_word is the hot path.
 class triphone_table {
 public:
-    triphone_table() = default;
-
     static std::uint32_t key_of(int centre, int left, int right) {
         return std::uint32_t(centre & 0xFF) << 16 | std::uint32_t(left & 0xFF) << 8 | std::uint32_t(right & 0xFF);
     }
@@ -94,7 +92,8 @@ private:
         return index_[code];
     }
     void add_code(std::uint8_t code);
-    // Re-lays the pair table and the rows for indices up to `width` - 1.
+    // Re-lays every row of both tables `width` slots wide (indices + 1
+    // below `width`); every number stays.
     void widen(std::size_t width);
     // Number + 1 of the key of centre code `centre` whose left and right
     // codes have the dense indices + 1 l and r; 0 when it is not present.
