@@ -151,11 +151,7 @@ std::uint32_t triphone_table::add_key(std::uint32_t l, std::uint32_t r, std::uin
         row = static_cast<std::uint32_t>(rows_.size());
         rows_.resize(rows_.size() + width_, 0);
     }
-    triphones.push_back(triphone{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
-                                 static_cast<std::uint8_t>(key)});
-    const auto number = static_cast<std::uint32_t>(++count_);
-    rows_[row + r] = number;
-    return number;
+    return add_key_at(row + r, key, triphones);
 }
 
 void triphone_table::add_code(std::uint8_t code) {
@@ -215,11 +211,17 @@ void triphone_table::insert_word(const std::uint8_t* phones, int n, std::uint32_
         return i;
     };
     const auto number = [&](std::uint32_t centre, std::uint32_t l, std::uint32_t r, std::uint32_t key) {
-        std::uint32_t found = rows[pairs[centres_[centre] + l] + r];
+        const std::uint32_t row = pairs[centres_[centre] + l];
+        std::uint32_t found = rows[row + r];
         if (found == 0) {
-            found = add_key(l, r, key, triphones);
-            pairs = pairs_.data();
-            rows = rows_.data();
+            if (row != 0) {
+                // Most new keys find their pair's row made.
+                found = add_key_at(row + r, key, triphones);
+            } else {
+                found = add_key(l, r, key, triphones);
+                pairs = pairs_.data();
+                rows = rows_.data();
+            }
         }
         return found - 1;
     };

@@ -103,6 +103,14 @@ private:
     // Number + 1 of a key not yet present (the same indices), appended to
     // `triphones`.
     std::uint32_t add_key(std::uint32_t l, std::uint32_t r, std::uint32_t key, std::vector<triphone>& triphones);
+    // The same for a key whose pair has its row already: its slot in rows_.
+    std::uint32_t add_key_at(std::size_t slot, std::uint32_t key, std::vector<triphone>& triphones) {
+        triphones.push_back(triphone{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                                     static_cast<std::uint8_t>(key)});
+        const auto number = static_cast<std::uint32_t>(++count_);
+        rows_[slot] = number;
+        return number;
+    }
 
     // Indices are 1-based, and the first row of each table is never any
     // centre's or pair's own: every centre and pair without a row points
