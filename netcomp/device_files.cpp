@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -62,8 +63,8 @@ bool put_block(word_file& f, long long triphone, const std::int32_t* successors,
     f.store(out, triphone);
     f.store(out + 2, word_end ? count + 0x8000 : count);
     out += 4;
-    for (std::size_t i = 0; i < successor_count; ++i, out += 2) f.store(out, successors[i]);
-    if (word_end) f.store(out, word);
+    f.store_all(out, successors, successor_count);
+    if (word_end) f.store(out + 2 * successor_count, word);
     return true;
 }
 
@@ -185,11 +186,7 @@ struct model_writer {
         for (std::size_t j = 0; j < static_cast<std::size_t>(offsets); ++j)
             components[j] =
                 static_cast<std::int16_t>(std::clamp<int>(components[j] + mf::fixed_mean_offset[j], -32768, 32767));
-        std::uint8_t* out = f.extend(components.size());
-        for (const std::int16_t value : components) {
-            f.store(out, value);
-            out += 2;
-        }
+        f.store_all(f.extend(components.size()), components.data(), components.size());
         return true;
     }
 
@@ -392,11 +389,15 @@ bool put_word(std::vector<std::uint8_t>& out, long long value, int byte_order) {
 }
 
 std::string word_list_text(const std::vector<std::string>& words) {
+    // Room for every word and its line feed, set aside once.
+    std::size_t size = 0;
+    for (const std::string& word : words) size += word.size() + 1;
     std::string text;
+    text.reserve(size);
     for (const std::string& word : words) {
         // A word is written as a C text: up to its first NUL.
-        text.append(word, 0, word.find('\0'));
-        text += '\n';
+        text.append(word.c_str(), std::strlen(word.c_str()));
+        text.push_back('\n');
     }
     return text;
 }
@@ -435,10 +436,8 @@ bool word_file::create(const std::string& path, int byte_order, std::size_t expe
 
 
 bool word_file::set(std::size_t index, long long value) {
-    std::vector<std::uint8_t> two;
-    if (index >= words() || !put_word(two, value, byte_order_)) return false;
-    bytes_[2 * index] = two[0];
-    bytes_[2 * index + 1] = two[1];
+    if (index >= words() || !fits(value)) return false;
+    store(&bytes_[2 * index], value);
     return true;
 }
 
@@ -464,42 +463,54 @@ int write_network(compiler_context& context, const std::string& output_dir) {
     const long long start_offset = entries + 7;
     const long long final_offset = start_offset + static_cast<long long>(start_count) + 2;
     const long long first_block = final_offset + static_cast<long long>(net.final_list.size()) + 2;
-    // Word offsets are 16-bit, so a network that goes past them fails once
-    // its offsets do, and no more room than they reach is ever asked for.
-    // Room for the header and the offsets first; the offsets add up the
-    // blocks' words, and room for those is set aside then, once (a large
-    // file grown step by step would be copied at every step).
-    constexpr long long most_words = 0x10000 + 8;
+    // Each occurrence's entries: the first ends the word (a pause writes
+    // word 0) and lists the entries of the node it leads to; each other one
+    // leads to the entry before it. Their offsets add up once per occurrence:
+    // a network past the 16-bit offsets is refused here, before any of the
+    // file is made (a grammar past the device's limits costs no more than
+    // this sum).
+    long long offset = first_block;
     std::size_t count;
+    std::size_t offset_words = 0;   // one per entry
+    for (const word_occurrence& o : net.occurrences) {
+        net.items(o.successors, count);
+        const long long word = o.position == pause_occurrence ? 0 : o.position;
+        const int n = net.phones_of(o);
+        const long long after =
+            offset + static_cast<long long>(count) + (word == inside_word ? 2 : 3) + 3 * static_cast<long long>(n - 1);
+        // The offsets only grow: the last one of the occurrence is the largest.
+        if (offset > 0xFFFF || (n > 1 && after - 3 > 0xFFFF)) return 1;
+        offset = after;
+        offset_words += static_cast<std::size_t>(n);
+    }
+    // The whole file's room at once, header, offsets and blocks (a large
+    // file grown step by step would be copied at every step); no more than
+    // 16-bit offsets reach is ever asked for.
+    constexpr long long most_words = 0x10000 + 8;
     word_file f;
     if (!f.create(card_path(output_dir, formats::network_file), context.byte_order,
-                  static_cast<std::size_t>(std::min(entries + 8, most_words))))
+                  static_cast<std::size_t>(std::min(offset + 1, most_words))))
         return 1;
     // A triphone count past 16 bits fails here, before any triphone number
     // (kept in 16 bits, phone_network.h) is written.
     if (!f.put(0) || !f.put(sets * triphones) || !f.put(entries) || !f.put(static_cast<long long>(g.words.size())) ||
         !f.put(sets) || !f.put(triphones) || !f.put(start_offset) || !f.put(final_offset))
         return 1;
-    // Each occurrence's entries: the first ends the word (a pause writes
-    // word 0) and lists the entries of the node it leads to; each other one
-    // leads to the entry before it.
-    long long offset = first_block;
+    // The offsets, each of them within 16 bits (added up above).
+    offset = first_block;
+    std::uint8_t* out = f.extend(offset_words);
     for (const word_occurrence& o : net.occurrences) {
         net.items(o.successors, count);
         const long long word = o.position == pause_occurrence ? 0 : o.position;
         const int n = net.phones_of(o);
-        // The offsets only grow: the last one of the occurrence is the largest.
-        const long long last = offset + static_cast<long long>(count) + (word == inside_word ? 2 : 3) + 3 * (n - 2);
-        if (offset > 0xFFFF || (n > 1 && last > 0xFFFF)) return 1;
-        std::uint8_t* out = f.extend(static_cast<std::size_t>(n));
         f.store(out, offset);
         offset += static_cast<long long>(count) + (word == inside_word ? 2 : 3);
         for (int k = 1; k < n; ++k) {
             f.store(out + 2 * k, offset);
             offset += 3;
         }
+        out += 2 * n;
     }
-    f.reserve(static_cast<std::size_t>(std::min(offset + 1, most_words)));
     if (!put_block(f, 0, start, start_count, false, 0) ||
         !put_block(f, 0, net.final_list.data(), net.final_list.size(), false, 0))
         return 1;

@@ -74,6 +74,25 @@ public:
         out[0] = byte_order_ == 0 ? high : low;
         out[1] = byte_order_ == 0 ? low : high;
     }
+    // n words at out, the low 16 bits of values[0, n), in the file's byte
+    // order: the order is asked once for the run (model vectors are
+    // written a few dozen components at a time).
+    template <typename Value>
+    void store_all(std::uint8_t* out, const Value* values, std::size_t n) const {
+        if (byte_order_ == 0) {
+            for (std::size_t i = 0; i < n; ++i, out += 2) {
+                const auto word = static_cast<unsigned>(values[i]) & 0xFFFFu;
+                out[0] = static_cast<std::uint8_t>(word >> 8);
+                out[1] = static_cast<std::uint8_t>(word);
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i, out += 2) {
+                const auto word = static_cast<unsigned>(values[i]) & 0xFFFFu;
+                out[0] = static_cast<std::uint8_t>(word);
+                out[1] = static_cast<std::uint8_t>(word >> 8);
+            }
+        }
+    }
     // Overwrites word `index` (already written).
     bool set(std::size_t index, long long value);
     std::size_t words() const { return bytes_.size() / 2; }

@@ -120,79 +120,135 @@ int counted_state(const compiler_context& context, const triphone& tri, int s, i
 }  // namespace
 
 std::int32_t triphone_table::find(std::uint32_t key, const std::vector<triphone>&) const {
-    if (slots_.empty()) return -1;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = home_slot(key, mask);; slot = (slot + 1) & mask) {
-        const std::uint32_t held = slots_[slot];
-        if (held == 0) return -1;
-        if (keys_[held - 1] == key) return static_cast<std::int32_t>(held - 1);
+    const auto centre = static_cast<std::uint8_t>(key >> 16);
+    const std::uint32_t c = index_[centre], l = index_[key >> 8 & 0xFF], r = index_[key & 0xFF];
+    if (c == 0 || l == 0 || r == 0) return -1;
+    return static_cast<std::int32_t>(number_of(centre, l, r)) - 1;
+}
+
+std::int32_t triphone_table::insert(std::uint32_t key, std::vector<triphone>& triphones, bool& added) {
+    const auto centre = static_cast<std::uint8_t>(key >> 16);
+    index_of(centre);
+    const std::uint32_t l = index_of(static_cast<std::uint8_t>(key >> 8));
+    const std::uint32_t r = index_of(static_cast<std::uint8_t>(key));
+    std::uint32_t number = number_of(centre, l, r);
+    added = number == 0;
+    if (added) number = add_key(l, r, key & 0xFFFFFF, triphones);
+    return static_cast<std::int32_t>(number) - 1;
+}
+
+std::uint32_t triphone_table::add_key(std::uint32_t l, std::uint32_t r, std::uint32_t key,
+                                      std::vector<triphone>& triphones) {
+    std::uint32_t& centre = centres_[key >> 16 & 0xFF];
+    if (centre == 0) {
+        // The centre's own row, all free.
+        centre = static_cast<std::uint32_t>(pairs_.size());
+        pairs_.resize(pairs_.size() + width_, 0);
     }
+    std::uint32_t& row = pairs_[centre + l];
+    if (row == 0) {
+        // The pair's own row, likewise.
+        row = static_cast<std::uint32_t>(rows_.size());
+        rows_.resize(rows_.size() + width_, 0);
+    }
+    return add_key_at(row + r, key, triphones);
+}
+
+void triphone_table::add_code(std::uint8_t code) {
+    // Twice the room each time: a table filled without prepare() is re-laid
+    // a few times at most (there are 256 codes).
+    if (codes_ + 1 >= width_) widen(std::min<std::size_t>(257, std::max<std::size_t>(17, 2 * width_)));
+    index_[code] = static_cast<std::uint16_t>(++codes_);
+}
+
+void triphone_table::widen(std::size_t width) {
+    // Every row keeps its place in its table and every slot its place in
+    // its row; the first rows (those of no centre and no pair) come too.
+    const auto relay = [&](std::vector<std::uint32_t>& table) {
+        const std::size_t row_count = width_ == 0 ? 1 : table.size() / width_;
+        std::vector<std::uint32_t> wider(row_count * width, 0);
+        for (std::size_t row = 0; row < row_count && width_ != 0; ++row)
+            std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(row * width_), width_,
+                        wider.begin() + static_cast<std::ptrdiff_t>(row * width));
+        table.swap(wider);
+    };
+    const auto moved = [&](std::uint32_t first_slot) {
+        return static_cast<std::uint32_t>(first_slot / width_ * width);
+    };
+    relay(pairs_);
+    relay(rows_);
+    if (width_ != 0) {
+        for (std::uint32_t& row : pairs_) row = moved(row);
+        for (std::uint32_t& centre : centres_) centre = moved(centre);
+    }
+    width_ = width;
+}
+
+void triphone_table::prepare(std::size_t codes, std::size_t most_keys) {
+    if (codes + 1 > width_) widen(std::min<std::size_t>(codes + 1, 257));
+    // A row per centre and per pair met: at most one per key, one per code
+    // and one per pair of codes.
+    pairs_.reserve(pairs_.size() + std::min(most_keys, width_) * width_);
+    rows_.reserve(rows_.size() + std::min(most_keys, width_ * width_) * width_);
 }
 
 void triphone_table::insert_word(const std::uint8_t* phones, int n, std::uint32_t boundary, bool independent,
                                   std::vector<triphone>& triphones, std::uint16_t* out) {
-    if (slots_.empty()) grow();
-    // Most phones find a triphone already numbered: that look-up runs on
-    // local copies of the tables, renewed after every insert (which may move
-    // or grow them).
-    const std::uint32_t* slots = slots_.data();
-    const std::uint32_t* keys = keys_.data();
-    std::size_t mask = slots_.size() - 1;
-    const auto number = [&](std::uint32_t key) {
-        std::size_t slot = home_slot(key, mask);
-        std::uint32_t held;
-        while ((held = slots[slot]) != 0 && keys[held - 1] != key) slot = (slot + 1) & mask;
-        if (held != 0) return static_cast<std::int32_t>(held) - 1;
-        std::int32_t added_number;
-        if (keys_.size() < limit_) {
-            // A new key, and room for it in the free slot just found.
-            added_number = static_cast<std::int32_t>(keys_.size());
-            triphones.push_back(triphone{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
-                                         static_cast<std::uint8_t>(key)});
-            keys_.push_back(key);
-            slots_[slot] = static_cast<std::uint32_t>(keys_.size());
-        } else {
-            bool added = false;
-            added_number = insert(key, triphones, added);
-            slots = slots_.data();
-            mask = slots_.size() - 1;
+    if (n <= 0) return;
+    boundary &= 0xFF;
+    const std::uint32_t edge = index_of(static_cast<std::uint8_t>(boundary));
+    // The look-ups run on local copies of the tables: only a new code or a
+    // new key changes them.
+    const std::uint32_t* pairs = pairs_.data();
+    const std::uint32_t* rows = rows_.data();
+    const auto index = [&](std::uint8_t code) {
+        std::uint32_t i = index_[code];
+        if (i == 0) {
+            i = index_of(code);
+            pairs = pairs_.data();
+            rows = rows_.data();
         }
-        keys = keys_.data();
-        return added_number;
+        return i;
     };
-    const auto put = [&](int i, std::uint32_t centre, std::int32_t numbered) {
-        out[i] = centre == silence_phone ? 0 : static_cast<std::uint16_t>(std::min<std::int32_t>(numbered, 0xFFFF));
+    const auto number = [&](std::uint32_t centre, std::uint32_t l, std::uint32_t r, std::uint32_t key) {
+        const std::uint32_t row = pairs[centres_[centre] + l];
+        std::uint32_t found = rows[row + r];
+        if (found == 0) {
+            if (row != 0) {
+                // Most new keys find their pair's row made.
+                found = add_key_at(row + r, key, triphones);
+            } else {
+                found = add_key(l, r, key, triphones);
+                pairs = pairs_.data();
+                rows = rows_.data();
+            }
+        }
+        return found - 1;
+    };
+    const auto put = [&](int i, std::uint32_t centre, std::uint32_t numbered) {
+        out[i] = centre == silence_phone ? 0 : static_cast<std::uint16_t>(std::min<std::uint32_t>(numbered, 0xFFFF));
     };
     if (independent) {
         for (int i = 0; i < n; ++i) {
             const std::uint32_t centre = phones[i];
-            put(i, centre, number(centre << 16 | boundary << 8 | boundary));
+            index(phones[i]);
+            put(i, centre, number(centre, edge, edge, centre << 16 | boundary << 8 | boundary));
         }
         return;
     }
-    if (n <= 0) return;
-    std::uint32_t left = boundary;
-    std::uint32_t centre = phones[0];
+    // Each phone's index is read once, as the right context of the phone
+    // before it.
+    std::uint32_t left = boundary, l = edge;
+    std::uint32_t centre = phones[0], c = index(phones[0]);
     for (int i = 0; i + 1 < n; ++i) {
-        const std::uint32_t right = phones[i + 1];
-        put(i, centre, number(centre << 16 | left << 8 | right));
+        const std::uint32_t right = phones[i + 1], r = index(phones[i + 1]);
+        put(i, centre, number(centre, l, r, centre << 16 | left << 8 | right));
         left = centre;
+        l = c;
         centre = right;
+        c = r;
     }
-    put(n - 1, centre, number(centre << 16 | left << 8 | boundary));
-}
-
-void triphone_table::grow() {
-    slots_.assign(std::max<std::size_t>(1024, 2 * slots_.size()), 0);
-    // At most half full: probes stay short.
-    limit_ = slots_.size() / 2;
-    const std::size_t mask = slots_.size() - 1;
-    // Every key is different: each goes to the first free slot from its home.
-    for (std::size_t n = 0; n < keys_.size(); ++n) {
-        std::size_t slot = home_slot(keys_[n], mask);
-        while (slots_[slot] != 0) slot = (slot + 1) & mask;
-        slots_[slot] = static_cast<std::uint32_t>(n + 1);
-    }
+    put(n - 1, centre, number(centre, l, edge, centre << 16 | left << 8 | boundary));
 }
 
 int find_triphone(const phone_network& network, int centre, int left, int right) {
@@ -239,9 +295,13 @@ int expand_variants(compiler_context& context) {
     }
 }
 
-int fetch_base_pronunciation(compiler_context& context, const char* word, std::vector<std::uint8_t>& out) {
+int fetch_base_pronunciation(compiler_context& context, const std::string& word, std::vector<std::uint8_t>& out) {
     out.clear();
-    if (std::strchr(word, '+')) return 7;
+    // The word is taken as a C text, up to its first NUL (network words
+    // hold none: the text is looked up where it is).
+    if (std::strchr(word.c_str(), '+') != nullptr) return 7;
+    const std::size_t length = std::strlen(word.c_str());
+    if (length != word.size()) return fetch_base_pronunciation(context, word.substr(0, length), out);
     pron_lexicon& lex = *context.lexicon;
     int result;
     if (context.variant_mode == 0 || context.rule_transcription) {
@@ -253,6 +313,10 @@ int fetch_base_pronunciation(compiler_context& context, const char* word, std::v
     }
     context.variant_counter = 0;
     return result;
+}
+
+int fetch_base_pronunciation(compiler_context& context, const char* word, std::vector<std::uint8_t>& out) {
+    return fetch_base_pronunciation(context, std::string(word), out);
 }
 
 int fetch_variant_pronunciation(compiler_context& context, const char* base_word, const char* variant_word,
@@ -298,7 +362,7 @@ void create_hmm(compiler_context& context) {
                 codes.push_back(static_cast<std::uint8_t>(silence_phone));
                 continue;
             }
-            require(fetch_base_pronunciation(context, word.c_str(), phones) == 0, lookup_failed);
+            require(fetch_base_pronunciation(context, word, phones) == 0, lookup_failed);
             store_word(context, j, phones, codes);
             order.push_back(static_cast<std::int32_t>(j));
             while (next_variant < g.words.size()) {
@@ -322,6 +386,8 @@ void create_hmm(compiler_context& context) {
         net.word_triphones.assign(codes.size(), 0);
         net.triphones.reserve(codes.size() + 1);
         triphone_table index;
+        // The lexicon's phones, the boundary phone and the silence phone.
+        index.prepare(static_cast<std::size_t>(std::max(context.phone_count, 0)) + 2, codes.size() + 1);
         bool added = false;
         index.insert(triphone_table::key_of(silence_phone, silence_phone, silence_phone), net.triphones, added);
         std::size_t first = 0;

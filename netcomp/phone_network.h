@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace netcomp {
@@ -43,12 +44,14 @@ struct entry_list {
     std::uint32_t count = 0;
 };
 
-// Triphone numbers by 24-bit key (centre, left, right): open addressing over
-// one flat array of numbers, with the keys by number beside it, so that a
-// probe compares a key word instead of reading the triphone list. Four bytes
-// a slot and four a triphone, a few tens of kilobytes where a node-based map
-// would allocate once per triphone. A grammar looks a triphone up once per
-// phone of every word: the insert is the hot path and stays inline.
+// Triphone numbers by 24-bit key (centre, left, right). Every phone code
+// the table meets gets a dense index, in the order it is met; each centre
+// met so far has a row of left contexts, and each (centre, left) pair a row
+// of right contexts with the numbers. A look-up is three array reads, where
+// a hashed table would probe and compare keys for every phone of every
+// word; a phone set has some dozens of codes, so a row is a few hundred
+// bytes, made when its first key comes. A grammar looks a triphone up once
+// per phone of every word: insert_word is the hot path.
 class triphone_table {
 public:
     static std::uint32_t key_of(int centre, int left, int right) {
@@ -65,25 +68,13 @@ public:
         return insert(key_of(value), triphones, added);
     }
     // The same for a key made by key_of.
-    std::int32_t insert(std::uint32_t key, std::vector<triphone>& triphones, bool& added) {
-        if (keys_.size() >= limit_) grow();
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = home_slot(key, mask);; slot = (slot + 1) & mask) {
-            const std::uint32_t held = slots_[slot];
-            if (held == 0) {
-                triphones.push_back(triphone{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
-                                             static_cast<std::uint8_t>(key)});
-                keys_.push_back(key);
-                slots_[slot] = static_cast<std::uint32_t>(keys_.size());
-                added = true;
-                return static_cast<std::int32_t>(keys_.size() - 1);
-            }
-            if (keys_[held - 1] == key) {
-                added = false;
-                return static_cast<std::int32_t>(held - 1);
-            }
-        }
-    }
+    std::int32_t insert(std::uint32_t key, std::vector<triphone>& triphones, bool& added);
+
+    // Room for `codes` different codes and rows enough for `most_keys`
+    // keys, made at once: the numbers do not depend on it, but a table told
+    // its size ahead is not re-laid as codes come in (unless more come),
+    // and its rows never move.
+    void prepare(std::size_t codes, std::size_t most_keys);
 
     // The numbers of the triphones of a word's n phones into out[0, n),
     // added as insert adds them: contexts are the neighbouring phones and
@@ -94,15 +85,44 @@ public:
                      std::vector<triphone>& triphones, std::uint16_t* out);
 
 private:
-    static std::size_t home_slot(std::uint32_t key, std::size_t mask) {
-        // Fibonacci hashing; the table size is a power of two.
-        return static_cast<std::size_t>(static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull >> 40) & mask;
+    // Dense index + 1 of a code, given one when it is new (which may widen
+    // the table).
+    std::uint32_t index_of(std::uint8_t code) {
+        if (index_[code] == 0) add_code(code);
+        return index_[code];
     }
-    void grow();
+    void add_code(std::uint8_t code);
+    // Re-lays every row of both tables `width` slots wide (indices + 1
+    // below `width`); every number stays.
+    void widen(std::size_t width);
+    // Number + 1 of the key of centre code `centre` whose left and right
+    // codes have the dense indices + 1 l and r; 0 when it is not present.
+    std::uint32_t number_of(std::uint8_t centre, std::uint32_t l, std::uint32_t r) const {
+        return rows_[pairs_[centres_[centre] + l] + r];
+    }
+    // Number + 1 of a key not yet present (the same indices), appended to
+    // `triphones`.
+    std::uint32_t add_key(std::uint32_t l, std::uint32_t r, std::uint32_t key, std::vector<triphone>& triphones);
+    // The same for a key whose pair has its row already: its slot in rows_.
+    std::uint32_t add_key_at(std::size_t slot, std::uint32_t key, std::vector<triphone>& triphones) {
+        triphones.push_back(triphone{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                                     static_cast<std::uint8_t>(key)});
+        const auto number = static_cast<std::uint32_t>(++count_);
+        rows_[slot] = number;
+        return number;
+    }
 
-    std::vector<std::uint32_t> slots_;   // number + 1; 0 = free
-    std::vector<std::uint32_t> keys_;    // key by number
-    std::size_t limit_ = 0;              // keys that make the table grow: half its slots
+    // Indices are 1-based, and the first row of each table is never any
+    // centre's or pair's own: every centre and pair without a row points
+    // to it, and it stays 0 (nothing there), as does slot 0 of every row.
+    // A look-up reads on without asking whether a row exists yet.
+    std::uint16_t index_[256] = {};      // dense index + 1 by code; 0 = not met yet
+    std::uint32_t centres_[256] = {};    // first slot of the code's row of left contexts in pairs_
+    std::size_t codes_ = 0;              // codes met
+    std::size_t width_ = 0;              // slots of a row: indices + 1 below this have room
+    std::vector<std::uint32_t> pairs_;   // first slot of the pair's row in rows_, by centre row + l
+    std::vector<std::uint32_t> rows_;    // number + 1 by pair row + r; 0 = free
+    std::size_t count_ = 0;              // keys numbered
 };
 
 struct phone_network {
@@ -159,6 +179,7 @@ int find_triphone(const phone_network& network, int centre, int left, int right)
 
 // Pronunciation of a base word / of its next "+N" variant (results as the
 // triphone expansion defines them: 0 ok; 1, 2, 6, 7 see phone_network.cpp).
+int fetch_base_pronunciation(compiler_context& context, const std::string& word, std::vector<std::uint8_t>& out);
 int fetch_base_pronunciation(compiler_context& context, const char* word, std::vector<std::uint8_t>& out);
 int fetch_variant_pronunciation(compiler_context& context, const char* base_word, const char* variant_word,
                                 std::vector<std::uint8_t>& out);

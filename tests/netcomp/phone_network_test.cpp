@@ -48,7 +48,9 @@ TEST(TriphoneTable, KeepsEveryNumberThroughGrowth) {
 }
 
 // A word's triphones numbered at once agree with numbering each phone's
-// triphone by itself: the same numbers, the same list, through growth.
+// triphone by itself: the same numbers, the same list, through growth; and
+// a table told some of its codes ahead (prepare) numbers the same, also as
+// codes it was not told come in.
 TEST(TriphoneTable, NumbersAWordAsItsPhonesOneByOne) {
     struct word_case {
         std::vector<std::uint8_t> phones;
@@ -68,13 +70,18 @@ TEST(TriphoneTable, NumbersAWordAsItsPhonesOneByOne) {
     for (std::uint8_t a = 0; a < 40; ++a)
         for (std::uint8_t b = 0; b < 40; b += 3) cases.push_back({{a, b, static_cast<std::uint8_t>((a + b) % 44), a}, false});
 
-    triphone_table whole, single;
-    std::vector<triphone> whole_list, single_list;
+    triphone_table whole, single, prepared;
+    std::vector<triphone> whole_list, single_list, prepared_list;
+    // Room for a few codes only: the others widen the table later.
+    prepared.prepare(8, 100);
     for (const word_case& c : cases) {
         const int n = static_cast<int>(c.phones.size());
         std::vector<std::uint16_t> numbers(c.phones.size(), 0xAAAA);
+        std::vector<std::uint16_t> prepared_numbers(c.phones.size(), 0xAAAA);
         const std::uint32_t edge = c.independent ? 255 : boundary;
         whole.insert_word(c.phones.data(), n, edge, c.independent, whole_list, numbers.data());
+        prepared.insert_word(c.phones.data(), n, edge, c.independent, prepared_list, prepared_numbers.data());
+        EXPECT_EQ(prepared_numbers, numbers) << "word of " << n << " phones";
         for (int i = 0; i < n; ++i) {
             const std::uint8_t left = c.independent || i == 0 ? edge : c.phones[i - 1];
             const std::uint8_t right = c.independent || i == n - 1 ? edge : c.phones[i + 1];
@@ -84,10 +91,13 @@ TEST(TriphoneTable, NumbersAWordAsItsPhonesOneByOne) {
             EXPECT_EQ(numbers[i], expected) << "word of " << n << " phones, phone " << i;
         }
         ASSERT_EQ(whole_list.size(), single_list.size());
+        ASSERT_EQ(prepared_list.size(), single_list.size());
     }
     for (std::size_t k = 0; k < whole_list.size(); ++k) {
         EXPECT_EQ(triphone_table::key_of(whole_list[k]), triphone_table::key_of(single_list[k])) << k;
+        EXPECT_EQ(triphone_table::key_of(prepared_list[k]), triphone_table::key_of(single_list[k])) << k;
         EXPECT_EQ(whole.find(triphone_table::key_of(whole_list[k]), whole_list), static_cast<std::int32_t>(k));
+        EXPECT_EQ(prepared.find(triphone_table::key_of(whole_list[k]), prepared_list), static_cast<std::int32_t>(k));
     }
     EXPECT_GT(whole_list.size(), 1024u);
 }
