@@ -47,7 +47,23 @@ struct span {
 bool script_complete(span script, std::size_t phone_count) {
     const std::uint8_t* const bytes = script.bytes;
     const std::size_t size = script.size;
-    for (std::size_t s = 0; s < size;) {
+    std::size_t s = 0;
+#if defined(__SSE2__)
+    // Most scripts are substitutes and inserts (with the rules off every
+    // script spells its phones out by insertions): 16 bytes at a time, as
+    // eight 16-bit lanes of operation and phone byte, while all eight are
+    // such an operation with a phone LNG-13.bin names. The first lane that
+    // is not leaves the rest to the byte loop, from that group on.
+    const __m128i count = _mm_set1_epi16(static_cast<short>(phone_count));
+    for (; size - s >= 16; s += 16) {
+        const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + s));
+        // Bit 7 of each lane: the operation's top two bits differ.
+        const __m128i kinds = _mm_xor_si128(pairs, _mm_slli_epi16(pairs, 1));
+        const __m128i named = _mm_cmplt_epi16(_mm_srli_epi16(pairs, 8), count);
+        if ((_mm_movemask_epi8(_mm_and_si128(kinds, named)) & 0x5555) != 0x5555) break;
+    }
+#endif
+    while (s < size) {
         // Substitute (01) and insert (10): the top two bits differ.
         const unsigned op = bytes[s];
         if (((op ^ (op << 1)) & 0x80) != 0) {
@@ -989,7 +1005,27 @@ bool apply_script(const pron_lexicon& lex, position pos, phone_string& out) {
         // Insertions take two bytes each: an odd count leaves one without
         // its phone.
         if (script_size % 2 != 0) return false;
-        for (std::size_t s = 0; s < script_size; s += 2, ++n) {
+        std::size_t s = 0;
+#if defined(__SSE2__)
+        // Eight insertions at a time, as 16-bit lanes of operation and
+        // phone byte: each lane an insert at most at its phone's place,
+        // with a phone LNG-13.bin names; the phones are the high bytes.
+        // A group that fails fails the script, as the loop below would.
+        const __m128i count = _mm_set1_epi16(static_cast<short>(phone_count));
+        const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        for (; script_size - s >= 16; s += 16, n += 8) {
+            const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(script + s));
+            const __m128i phone_bytes = _mm_srli_epi16(pairs, 8);
+            const __m128i inserts = _mm_cmpeq_epi16(_mm_and_si128(pairs, _mm_set1_epi16(lf::op_kind_mask)),
+                                                    _mm_set1_epi16(lf::op_insert));
+            const __m128i past = _mm_cmpgt_epi16(_mm_and_si128(pairs, _mm_set1_epi16(lf::op_position_mask)),
+                                                 _mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(n))));
+            const __m128i named = _mm_cmplt_epi16(phone_bytes, count);
+            if (_mm_movemask_epi8(_mm_andnot_si128(past, _mm_and_si128(inserts, named))) != 0xFFFF) return false;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(phones + n), _mm_packus_epi16(phone_bytes, phone_bytes));
+        }
+#endif
+        for (; s < script_size; s += 2, ++n) {
             const std::uint8_t op = script[s], phone = script[s + 1];
             if ((op & lf::op_kind_mask) != lf::op_insert || (op & lf::op_position_mask) > n || phone >= phone_count)
                 return false;
