@@ -41,6 +41,11 @@ struct span {
     std::size_t size;
 };
 
+// The scripts checked and applied lie in decoded blocks, which keep this
+// many bytes (zeros) past their last script: a script is read 16 bytes at
+// a time from any of its bytes.
+constexpr std::size_t script_slack_bytes = 16;
+
 // Every substitute and insert needs its phone byte, and that byte must name a
 // phone of LNG-13.bin: a code past the list would take the boundary phone's
 // place or none.
@@ -52,15 +57,19 @@ bool script_complete(span script, std::size_t phone_count) {
     // Most scripts are substitutes and inserts (with the rules off every
     // script spells its phones out by insertions): 16 bytes at a time, as
     // eight 16-bit lanes of operation and phone byte, while all eight are
-    // such an operation with a phone LNG-13.bin names. The first lane that
-    // is not leaves the rest to the byte loop, from that group on.
+    // such an operation with a phone LNG-13.bin names (at the end, all
+    // lanes the script fills, when it ends with a whole pair). The first
+    // lane that is not leaves the rest to the byte loop, from that group on.
     const __m128i count = _mm_set1_epi16(static_cast<short>(phone_count));
-    for (; size - s >= 16; s += 16) {
+    while (s < size) {
+        const std::size_t left = size - s;
+        const int lanes = left >= 16 ? 0x5555 : left % 2 == 0 ? 0x5555 & ((1 << left) - 1) : 0;
         const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + s));
         // Bit 7 of each lane: the operation's top two bits differ.
         const __m128i kinds = _mm_xor_si128(pairs, _mm_slli_epi16(pairs, 1));
         const __m128i named = _mm_cmplt_epi16(_mm_srli_epi16(pairs, 8), count);
-        if ((_mm_movemask_epi8(_mm_and_si128(kinds, named)) & 0x5555) != 0x5555) break;
+        if (lanes == 0 || (_mm_movemask_epi8(_mm_and_si128(kinds, named)) & lanes) != lanes) break;
+        s += std::min<std::size_t>(left, 16);
     }
 #endif
     while (s < size) {
@@ -396,7 +405,24 @@ std::string_view anchor_word(const pron_lexicon& lex, std::size_t s, std::size_t
 // byte -128 (the lowest), so it is the shorter and sorts first, as its key
 // does. Equal keys leave the order to the bytes.
 constexpr std::size_t sort_key_bytes = 7;
+std::uint64_t byte_swapped(std::uint64_t x) {
+#if defined(__GNUC__)
+    return __builtin_bswap64(x);
+#else
+    std::uint64_t y = 0;
+    for (int i = 0; i < 8; ++i, x >>= 8) y = y << 8 | (x & 0xFF);
+    return y;
+#endif
+}
 std::uint64_t sort_key(std::string_view word) {
+    if (word.size() > sort_key_bytes) {
+        // The first eight bytes in one load, the first in the top byte; the
+        // eighth gives way to bit 0.
+        std::uint64_t bytes;
+        std::memcpy(&bytes, word.data(), sizeof bytes);
+        if constexpr (std::endian::native == std::endian::little) bytes = byte_swapped(bytes);
+        return ((bytes ^ 0x8080808080808080u) & ~std::uint64_t{0xFF}) | 1;
+    }
     std::uint64_t key = 1;
     const std::size_t n = std::min(word.size(), sort_key_bytes);
     for (std::size_t i = 0; i < n; ++i)
@@ -432,31 +458,38 @@ struct pron_lexicon::decoded_segments {
         std::uint8_t unknown;   // leading script bytes that come from before the segment
     };
     // The entries from a checkpoint up to the next, decoded once and kept
-    // compactly in one piece of the arena below: this header, an entry
-    // record per entry, then the words and scripts one after the other. A
-    // block holds at most 64 entries of at most 255 + 188 bytes, so offsets
-    // within it fit 16 bits.
+    // compactly in one piece of the arena below: this header, a sort key
+    // per entry, an entry record per entry, then the words and scripts one
+    // after the other, and script_slack_bytes of zeros. A block holds at
+    // most 64 entries of at most 255 + 188 bytes, so offsets within it fit
+    // 16 bits.
     struct entry {
         std::uint16_t word;           // offset of the word in the block's bytes; the script follows it
         std::uint8_t word_length, script_length;
         std::uint8_t unknown;         // leading script bytes from before the segment
     };
     // The scripts' unknown bytes are filled in once a script is asked for
-    // (a search needs the words only).
-    struct block {
+    // (a search needs the words only). The sort keys (sort_key of each
+    // word) are made when a search first compares with the entry: a run
+    // searches a block of a small lexicon for many words, the same middle
+    // entries each time, and a block of a large one for a word or two.
+    struct alignas(std::uint64_t) block {
         std::uint16_t count = 0;      // entries
         std::uint8_t unknown = 0;     // the most of any entry: its first's
         bool resolved = false;
 
-        entry* entries() { return reinterpret_cast<entry*>(this + 1); }
-        const entry* entries() const { return reinterpret_cast<const entry*>(this + 1); }
+        std::uint64_t* keys() { return reinterpret_cast<std::uint64_t*>(this + 1); }   // 0: not made yet
+        entry* entries() { return reinterpret_cast<entry*>(keys() + count); }
+        const entry* entries() const {
+            return reinterpret_cast<const entry*>(reinterpret_cast<const std::uint64_t*>(this + 1) + count);
+        }
         char* bytes() { return reinterpret_cast<char*>(entries() + count); }
         const char* bytes() const { return reinterpret_cast<const char*>(entries() + count); }
         std::string_view word(std::size_t i) const {
             return std::string_view(bytes() + entries()[i].word, entries()[i].word_length);
         }
     };
-    static_assert(alignof(entry) <= alignof(block) && sizeof(block) % alignof(entry) == 0);
+    static_assert(alignof(entry) <= alignof(std::uint64_t) && sizeof(block) % alignof(std::uint64_t) == 0);
     // Blocks are carved from chunks of this size (a larger block gets a
     // chunk of its own): pages are touched as blocks fill them, a block
     // costs no allocation of its own, and once dropped the chunks are small
@@ -566,7 +599,9 @@ struct block_builder {
 
     // The block in the arena; `unknown` is its first entry's.
     segments_cache::block* place(segments_cache& cache, std::uint8_t unknown) const {
-        const std::size_t size = sizeof(segments_cache::block) + count * sizeof(segments_cache::entry) + used;
+        const std::size_t size = sizeof(segments_cache::block) +
+                                 count * (sizeof(std::uint64_t) + sizeof(segments_cache::entry)) + used +
+                                 script_slack_bytes;
         const std::size_t aligned =
             (size + alignof(segments_cache::block) - 1) & ~(alignof(segments_cache::block) - 1);
         if (cache.chunks.empty() || cache.chunk_size - cache.chunk_used < aligned) {
@@ -580,8 +615,10 @@ struct block_builder {
         cache.chunk_used += aligned;
         auto* block = new (room) segments_cache::block;
         block->count = static_cast<std::uint16_t>(count);
+        std::fill_n(block->keys(), count, std::uint64_t{0});
         std::memcpy(static_cast<void*>(block->entries()), entries.data(), count * sizeof(segments_cache::entry));
         if (used > 0) std::memcpy(block->bytes(), bytes, used);
+        std::memset(block->bytes() + used, 0, script_slack_bytes);
         block->unknown = unknown;
         block->resolved = unknown == 0;
         return block;
@@ -709,10 +746,13 @@ bool resolve_prefix(const pron_lexicon& lex, std::size_t s, std::size_t need) {
     for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
         const auto [at, bytes] = *link;
         const segments_cache::segment& before = walked_segment(lex, at - 1);
-        std::string prefix = cache.bytes.substr(before.last_script, bytes);
+        // Made in place: the bytes of the script before, its own unknown
+        // ones taken from its prefix (as long as they are, so nothing
+        // moves).
+        std::string& prefix = walked_segment(lex, at).prefix;
+        prefix.assign(cache.bytes, before.last_script, bytes);
         const std::size_t unknown = std::min<std::size_t>(bytes, before.last_unknown);
         prefix.replace(0, unknown, before.prefix, 0, unknown);
-        walked_segment(lex, at).prefix = std::move(prefix);
     }
     return true;
 }
@@ -777,8 +817,11 @@ bool resolve_block(const pron_lexicon& lex, std::size_t s, segments_cache::block
     if (!resolve_prefix(lex, s, block.unknown)) return false;
     const std::string& prefix = walked_segment(lex, s).prefix;
     char* const bytes = block.bytes();
-    for (std::size_t i = 0; i < block.count; ++i) {
-        const segments_cache::entry& e = block.entries()[i];
+    const segments_cache::entry* const entries = block.entries();
+    // The walks keep the least keep count so far, so the unknown bytes
+    // never grow along a block: the entries that have some come first.
+    for (std::size_t i = 0; i < block.count && entries[i].unknown != 0; ++i) {
+        const segments_cache::entry& e = entries[i];
         std::memcpy(bytes + e.word + e.word_length, prefix.data(), e.unknown);
     }
     block.resolved = true;
@@ -802,7 +845,10 @@ struct entry_view {
 
 // The entry at pos (its segment walked, the index below its count); its
 // script resolved when asked for (a word's search needs none).
-outcome entry_at(const pron_lexicon& lex, position pos, entry_view& view, bool with_script = false) {
+// Inlined: a call where the compiler would not inline it costs more than
+// its body.
+[[gnu::always_inline]] inline outcome entry_at(const pron_lexicon& lex, position pos, entry_view& view,
+                                               bool with_script = false) {
     const std::size_t b = pos.index / script_checkpoint_interval;
     segments_cache::block* block = decoded_block(lex, pos.segment, b);
     const std::size_t offset = pos.index - b * script_checkpoint_interval;
@@ -877,12 +923,15 @@ outcome first_entry(const pron_lexicon& lex, std::string_view word, position& po
     }
     // Checkpoint 0 is the anchor, which sorts before the word.
     const std::size_t b = below == 0 ? 0 : below - 1;
-    const segments_cache::block* block = decoded_block(lex, s, b);
+    segments_cache::block* block = decoded_block(lex, s, b);
     if (!block) return outcome::damaged;
+    std::uint64_t* const keys = block->keys();
     std::size_t first = 0, last = block->count;
     while (first < last) {
         const std::size_t middle = first + (last - first) / 2;
-        if (lf::compare_words(block->word(middle), word) < 0)
+        std::uint64_t& key = keys[middle];
+        if (key == 0) key = sort_key(block->word(middle));
+        if (key < word_key || (key == word_key && lf::compare_words(block->word(middle), word) < 0))
             first = middle + 1;
         else
             last = middle;
@@ -1010,10 +1059,13 @@ bool apply_script(const pron_lexicon& lex, position pos, phone_string& out) {
         // Eight insertions at a time, as 16-bit lanes of operation and
         // phone byte: each lane an insert at most at its phone's place,
         // with a phone LNG-13.bin names; the phones are the high bytes.
-        // A group that fails fails the script, as the loop below would.
+        // A group that fails fails the script, as the loop below would;
+        // the last group counts the lanes the script fills.
         const __m128i count = _mm_set1_epi16(static_cast<short>(phone_count));
         const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-        for (; script_size - s >= 16; s += 16, n += 8) {
+        for (; s < script_size; s += 16, n += 8) {
+            const std::size_t left = script_size - s;
+            const int filled = left >= 16 ? 0xFFFF : (1 << left) - 1;
             const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(script + s));
             const __m128i phone_bytes = _mm_srli_epi16(pairs, 8);
             const __m128i inserts = _mm_cmpeq_epi16(_mm_and_si128(pairs, _mm_set1_epi16(lf::op_kind_mask)),
@@ -1021,9 +1073,11 @@ bool apply_script(const pron_lexicon& lex, position pos, phone_string& out) {
             const __m128i past = _mm_cmpgt_epi16(_mm_and_si128(pairs, _mm_set1_epi16(lf::op_position_mask)),
                                                  _mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(n))));
             const __m128i named = _mm_cmplt_epi16(phone_bytes, count);
-            if (_mm_movemask_epi8(_mm_andnot_si128(past, _mm_and_si128(inserts, named))) != 0xFFFF) return false;
+            if ((_mm_movemask_epi8(_mm_andnot_si128(past, _mm_and_si128(inserts, named))) & filled) != filled)
+                return false;
             _mm_storel_epi64(reinterpret_cast<__m128i*>(phones + n), _mm_packus_epi16(phone_bytes, phone_bytes));
         }
+        n = script_size / 2;
 #endif
         for (; s < script_size; s += 2, ++n) {
             const std::uint8_t op = script[s], phone = script[s + 1];
