@@ -853,7 +853,7 @@ struct entry_view {
     segments_cache::block* block = decoded_block(lex, pos.segment, b);
     const std::size_t offset = pos.index - b * script_checkpoint_interval;
     if (!block || offset >= block->count) return outcome::damaged;
-    if (with_script && !resolve_block(lex, pos.segment, *block)) return outcome::damaged;
+    if (with_script && !block->resolved && !resolve_block(lex, pos.segment, *block)) return outcome::damaged;
     const segments_cache::entry& e = block->entries()[offset];
     view.word = block->word(offset);
     view.script = span{reinterpret_cast<const std::uint8_t*>(block->bytes()) + e.word + e.word_length, e.script_length};
@@ -984,7 +984,7 @@ bool remembered_first(const pron_lexicon& lex, std::string_view word, position& 
 // mapping), then letter codes when the lexicon stores words as codes.
 struct prepared_word {
     std::size_t size = 0;
-    char upper[lf::max_word_bytes];
+    char upper[lf::max_word_bytes + 16];   // room for a whole last group of 16 (prepare_word)
     char coded[lf::max_word_bytes];
     bool wide = false;      // the lexicon stores the letter codes
     bool letters = false;   // every byte has a letter code
@@ -993,6 +993,29 @@ struct prepared_word {
     // The word to search for.
     std::string_view stored() const { return std::string_view(wide ? coded : upper, size); }
 };
+
+#if defined(__SSE2__)
+// The 1 to 15 bytes at p (all there are), then zeros: loads that overlap,
+// all inside the bytes.
+__m128i last_bytes(const char* p, std::size_t n) {
+    const auto load = [p](std::size_t at, auto value) {
+        std::memcpy(&value, p + at, sizeof value);
+        return std::uint64_t{value};
+    };
+    std::uint64_t low = 0, high = 0;
+    if (n >= 8) {
+        low = load(0, std::uint64_t{});
+        // Bytes 8..n-1: the top n - 8 bytes of the 8 ending at n.
+        if (n > 8) high = load(n - 8, std::uint64_t{}) >> (8 * (16 - n));
+    } else if (n >= 4) {
+        low = load(0, std::uint32_t{}) | load(n - 4, std::uint32_t{}) << (8 * (n - 4));
+    } else {
+        low = load(0, std::uint8_t{}) | load(n / 2, std::uint8_t{}) << (8 * (n / 2)) |
+              load(n - 1, std::uint8_t{}) << (8 * (n - 1));
+    }
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+#endif
 
 // False for a byte without a letter code when the lexicon stores codes, or a
 // word longer than a word copy holds. The letter codes are looked up when
@@ -1012,6 +1035,41 @@ bool prepare_word(const pron_lexicon& lex, const std::string& word, prepared_wor
     const bool wide = lex.wide_letters != 0;
     prepared.size = size;
     prepared.wide = wide;
+#if defined(__SSE2__)
+    if (!wide && lex.ascii_upper_case) {
+        // The environment's upper case is ASCII's: 16 bytes at a time, the
+        // lower-case letters less 0x20. The last group of fewer than 16
+        // bytes is gathered by loads inside the word (the string ends there).
+        const __m128i lower_offset = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+        const __m128i upper_offset = _mm_set1_epi8(static_cast<char>(0x80 - 'A'));
+        const __m128i letter_limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
+        int outside = 0;   // bytes (as bits of the groups) that are not 'A'..'Z' once upper case
+        for (std::size_t i = 0; i < size; i += 16) {
+            const std::size_t left = size - i;
+            __m128i bytes;
+            if (left >= 16) {
+                bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            } else {
+                bytes = last_bytes(from + i, left);
+            }
+            const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(bytes, lower_offset), letter_limit);
+            bytes = _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + i), bytes);
+            const int filled = left >= 16 ? 0xFFFF : (1 << left) - 1;
+            outside |= ~_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, upper_offset), letter_limit)) & filled;
+        }
+        if (!letters_needed) return true;
+        // Every byte of 'A'..'Z' has a letter code when lex.ascii_letters;
+        // any other byte is looked up.
+        bool all_letters = lex.ascii_letters;
+        if (outside != 0 || !all_letters) {
+            all_letters = true;
+            for (std::size_t i = 0; i < size; ++i) all_letters &= letters[static_cast<std::uint8_t>(upper[i])] != 0;
+        }
+        prepared.letters = all_letters;
+        return true;
+    }
+#endif
     if (!wide && !letters_needed) {
         for (std::size_t i = 0; i < size; ++i) upper[i] = upper_case[static_cast<std::uint8_t>(from[i])];
         return true;
@@ -1177,8 +1235,12 @@ bool rule_phones_named(const pron_lexicon& lex) {
 
 int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::string& sub_directory,
              const std::string& second_sub_directory, int lexicon_mode) {
-    for (unsigned byte = 0; byte < 256; ++byte)
+    lexicon.ascii_upper_case = true;
+    for (unsigned byte = 0; byte < 256; ++byte) {
         lexicon.upper_case[byte] = static_cast<char>(std::toupper(static_cast<int>(byte)));
+        const unsigned ascii = byte >= 'a' && byte <= 'z' ? byte - 0x20 : byte;
+        lexicon.ascii_upper_case &= static_cast<std::uint8_t>(lexicon.upper_case[byte]) == ascii;
+    }
     try {
         const char sep = platform::path_separator;
         lexicon.closure_flag = (lexicon_mode & 1) ? 1 : 0;
@@ -1203,6 +1265,8 @@ int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::str
             if (byte >= 0x80) lexicon.wide_letters = 1;
         }
         if (lexicon.wide_letters && static_cast<std::size_t>(lexicon.letter_count) > lf::max_wide_letters) return 1;
+        lexicon.ascii_letters = true;
+        for (unsigned byte = 'A'; byte <= 'Z'; ++byte) lexicon.ascii_letters &= lexicon.letter_table[byte] != 0;
 
         base += sep + second_sub_directory + sep;
         lexicon.phone_names.clear();

@@ -84,6 +84,8 @@ struct pron_lexicon {
     // locale is set before the load and stays, and a table spares a call
     // into the C library per byte of every word looked up.
     std::array<char, 256> upper_case{};
+    bool ascii_upper_case = false;        // upper_case is ASCII's: 'a'..'z' less 0x20, the rest kept
+    bool ascii_letters = false;           // every byte of 'A'..'Z' has a letter code
     std::array<std::uint8_t, 256> letter_table{};
     int letter_count = 0;
     int wide_letters = 0;
