@@ -864,7 +864,8 @@ struct entry_view {
 outcome of_word(const pron_lexicon& lex, position pos, std::string_view word) {
     entry_view e;
     if (entry_at(lex, pos, e) != outcome::found) return outcome::damaged;
-    return lf::compare_words(e.word, word) == 0 ? outcome::found : outcome::missing;
+    // Equal in the entry order is equal bytes: the lengths tell most apart.
+    return e.word == word ? outcome::found : outcome::missing;
 }
 
 // The first entry of segment s when it is one of the word's. The anchor's
@@ -912,7 +913,9 @@ outcome first_entry(const pron_lexicon& lex, std::string_view word, position& po
     const segments_cache::segment& segment = walked_segment(lex, s);
     if (segment.damaged) return outcome::damaged;
     const segments_cache& cache = cache_of(lex);
-    std::size_t below = 0, above = segment.checkpoint_count;
+    // A segment of one checkpoint (most: a block of entries or fewer) has
+    // block 0 whatever the checkpoint's word.
+    std::size_t below = 0, above = segment.checkpoint_count > 1 ? segment.checkpoint_count : 0;
     while (below < above) {
         const std::size_t middle = below + (above - below) / 2;
         const auto& c = cache.checkpoints[segment.first_checkpoint + middle];
@@ -938,9 +941,7 @@ outcome first_entry(const pron_lexicon& lex, std::string_view word, position& po
     }
     pos = {s, b * script_checkpoint_interval + first};
     if (first < block->count) {
-        return lf::compare_words(block->word(first), word) == 0
-                   ? outcome::found
-                   : outcome::missing;
+        return block->word(first) == word ? outcome::found : outcome::missing;
     }
     // Every entry of the block sorts before the word: the next entry (the
     // next checkpoint, or the next anchor) is the one, as pos already says
@@ -1022,7 +1023,8 @@ __m128i last_bytes(const char* p, std::size_t n) {
 // the lexicon stores them or `letters` asks for them (the rule transcription
 // needs every byte to have one); prepared.letters tells then whether every
 // byte has one.
-bool prepare_word(const pron_lexicon& lex, const std::string& word, prepared_word& prepared, bool letters_needed) {
+[[gnu::always_inline]] inline bool prepare_word(const pron_lexicon& lex, const std::string& word, prepared_word& prepared,
+                                                bool letters_needed) {
     // Sizes and tables in locals: the bytes stored are chars, which the
     // compiler must otherwise assume may change them.
     const std::size_t size = word.size();
