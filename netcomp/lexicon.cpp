@@ -41,13 +41,38 @@ struct span {
     std::size_t size;
 };
 
+// The scripts checked and applied lie in decoded blocks, which keep this
+// many bytes (zeros) past their last script: a script is read 16 bytes at
+// a time from any of its bytes.
+constexpr std::size_t script_slack_bytes = 16;
+
 // Every substitute and insert needs its phone byte, and that byte must name a
 // phone of LNG-13.bin: a code past the list would take the boundary phone's
 // place or none.
 bool script_complete(span script, std::size_t phone_count) {
     const std::uint8_t* const bytes = script.bytes;
     const std::size_t size = script.size;
-    for (std::size_t s = 0; s < size;) {
+    std::size_t s = 0;
+#if defined(__SSE2__)
+    // Most scripts are substitutes and inserts (with the rules off every
+    // script spells its phones out by insertions): 16 bytes at a time, as
+    // eight 16-bit lanes of operation and phone byte, while all eight are
+    // such an operation with a phone LNG-13.bin names (at the end, all
+    // lanes the script fills, when it ends with a whole pair). The first
+    // lane that is not leaves the rest to the byte loop, from that group on.
+    const __m128i count = _mm_set1_epi16(static_cast<short>(phone_count));
+    while (s < size) {
+        const std::size_t left = size - s;
+        const int lanes = left >= 16 ? 0x5555 : left % 2 == 0 ? 0x5555 & ((1 << left) - 1) : 0;
+        const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + s));
+        // Bit 7 of each lane: the operation's top two bits differ.
+        const __m128i kinds = _mm_xor_si128(pairs, _mm_slli_epi16(pairs, 1));
+        const __m128i named = _mm_cmplt_epi16(_mm_srli_epi16(pairs, 8), count);
+        if (lanes == 0 || (_mm_movemask_epi8(_mm_and_si128(kinds, named)) & lanes) != lanes) break;
+        s += std::min<std::size_t>(left, 16);
+    }
+#endif
+    while (s < size) {
         // Substitute (01) and insert (10): the top two bits differ.
         const unsigned op = bytes[s];
         if (((op ^ (op << 1)) & 0x80) != 0) {
@@ -380,7 +405,24 @@ std::string_view anchor_word(const pron_lexicon& lex, std::size_t s, std::size_t
 // byte -128 (the lowest), so it is the shorter and sorts first, as its key
 // does. Equal keys leave the order to the bytes.
 constexpr std::size_t sort_key_bytes = 7;
+std::uint64_t byte_swapped(std::uint64_t x) {
+#if defined(__GNUC__)
+    return __builtin_bswap64(x);
+#else
+    std::uint64_t y = 0;
+    for (int i = 0; i < 8; ++i, x >>= 8) y = y << 8 | (x & 0xFF);
+    return y;
+#endif
+}
 std::uint64_t sort_key(std::string_view word) {
+    if (word.size() > sort_key_bytes) {
+        // The first eight bytes in one load, the first in the top byte; the
+        // eighth gives way to bit 0.
+        std::uint64_t bytes;
+        std::memcpy(&bytes, word.data(), sizeof bytes);
+        if constexpr (std::endian::native == std::endian::little) bytes = byte_swapped(bytes);
+        return ((bytes ^ 0x8080808080808080u) & ~std::uint64_t{0xFF}) | 1;
+    }
     std::uint64_t key = 1;
     const std::size_t n = std::min(word.size(), sort_key_bytes);
     for (std::size_t i = 0; i < n; ++i)
@@ -416,31 +458,38 @@ struct pron_lexicon::decoded_segments {
         std::uint8_t unknown;   // leading script bytes that come from before the segment
     };
     // The entries from a checkpoint up to the next, decoded once and kept
-    // compactly in one piece of the arena below: this header, an entry
-    // record per entry, then the words and scripts one after the other. A
-    // block holds at most 64 entries of at most 255 + 188 bytes, so offsets
-    // within it fit 16 bits.
+    // compactly in one piece of the arena below: this header, a sort key
+    // per entry, an entry record per entry, then the words and scripts one
+    // after the other, and script_slack_bytes of zeros. A block holds at
+    // most 64 entries of at most 255 + 188 bytes, so offsets within it fit
+    // 16 bits.
     struct entry {
         std::uint16_t word;           // offset of the word in the block's bytes; the script follows it
         std::uint8_t word_length, script_length;
         std::uint8_t unknown;         // leading script bytes from before the segment
     };
     // The scripts' unknown bytes are filled in once a script is asked for
-    // (a search needs the words only).
-    struct block {
+    // (a search needs the words only). The sort keys (sort_key of each
+    // word) are made when a search first compares with the entry: a run
+    // searches a block of a small lexicon for many words, the same middle
+    // entries each time, and a block of a large one for a word or two.
+    struct alignas(std::uint64_t) block {
         std::uint16_t count = 0;      // entries
         std::uint8_t unknown = 0;     // the most of any entry: its first's
         bool resolved = false;
 
-        entry* entries() { return reinterpret_cast<entry*>(this + 1); }
-        const entry* entries() const { return reinterpret_cast<const entry*>(this + 1); }
+        std::uint64_t* keys() { return reinterpret_cast<std::uint64_t*>(this + 1); }   // 0: not made yet
+        entry* entries() { return reinterpret_cast<entry*>(keys() + count); }
+        const entry* entries() const {
+            return reinterpret_cast<const entry*>(reinterpret_cast<const std::uint64_t*>(this + 1) + count);
+        }
         char* bytes() { return reinterpret_cast<char*>(entries() + count); }
         const char* bytes() const { return reinterpret_cast<const char*>(entries() + count); }
         std::string_view word(std::size_t i) const {
             return std::string_view(bytes() + entries()[i].word, entries()[i].word_length);
         }
     };
-    static_assert(alignof(entry) <= alignof(block) && sizeof(block) % alignof(entry) == 0);
+    static_assert(alignof(entry) <= alignof(std::uint64_t) && sizeof(block) % alignof(std::uint64_t) == 0);
     // Blocks are carved from chunks of this size (a larger block gets a
     // chunk of its own): pages are touched as blocks fill them, a block
     // costs no allocation of its own, and once dropped the chunks are small
@@ -550,7 +599,9 @@ struct block_builder {
 
     // The block in the arena; `unknown` is its first entry's.
     segments_cache::block* place(segments_cache& cache, std::uint8_t unknown) const {
-        const std::size_t size = sizeof(segments_cache::block) + count * sizeof(segments_cache::entry) + used;
+        const std::size_t size = sizeof(segments_cache::block) +
+                                 count * (sizeof(std::uint64_t) + sizeof(segments_cache::entry)) + used +
+                                 script_slack_bytes;
         const std::size_t aligned =
             (size + alignof(segments_cache::block) - 1) & ~(alignof(segments_cache::block) - 1);
         if (cache.chunks.empty() || cache.chunk_size - cache.chunk_used < aligned) {
@@ -564,8 +615,10 @@ struct block_builder {
         cache.chunk_used += aligned;
         auto* block = new (room) segments_cache::block;
         block->count = static_cast<std::uint16_t>(count);
+        std::fill_n(block->keys(), count, std::uint64_t{0});
         std::memcpy(static_cast<void*>(block->entries()), entries.data(), count * sizeof(segments_cache::entry));
         if (used > 0) std::memcpy(block->bytes(), bytes, used);
+        std::memset(block->bytes() + used, 0, script_slack_bytes);
         block->unknown = unknown;
         block->resolved = unknown == 0;
         return block;
@@ -693,10 +746,13 @@ bool resolve_prefix(const pron_lexicon& lex, std::size_t s, std::size_t need) {
     for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
         const auto [at, bytes] = *link;
         const segments_cache::segment& before = walked_segment(lex, at - 1);
-        std::string prefix = cache.bytes.substr(before.last_script, bytes);
+        // Made in place: the bytes of the script before, its own unknown
+        // ones taken from its prefix (as long as they are, so nothing
+        // moves).
+        std::string& prefix = walked_segment(lex, at).prefix;
+        prefix.assign(cache.bytes, before.last_script, bytes);
         const std::size_t unknown = std::min<std::size_t>(bytes, before.last_unknown);
         prefix.replace(0, unknown, before.prefix, 0, unknown);
-        walked_segment(lex, at).prefix = std::move(prefix);
     }
     return true;
 }
@@ -761,8 +817,11 @@ bool resolve_block(const pron_lexicon& lex, std::size_t s, segments_cache::block
     if (!resolve_prefix(lex, s, block.unknown)) return false;
     const std::string& prefix = walked_segment(lex, s).prefix;
     char* const bytes = block.bytes();
-    for (std::size_t i = 0; i < block.count; ++i) {
-        const segments_cache::entry& e = block.entries()[i];
+    const segments_cache::entry* const entries = block.entries();
+    // The walks keep the least keep count so far, so the unknown bytes
+    // never grow along a block: the entries that have some come first.
+    for (std::size_t i = 0; i < block.count && entries[i].unknown != 0; ++i) {
+        const segments_cache::entry& e = entries[i];
         std::memcpy(bytes + e.word + e.word_length, prefix.data(), e.unknown);
     }
     block.resolved = true;
@@ -786,12 +845,15 @@ struct entry_view {
 
 // The entry at pos (its segment walked, the index below its count); its
 // script resolved when asked for (a word's search needs none).
-outcome entry_at(const pron_lexicon& lex, position pos, entry_view& view, bool with_script = false) {
+// Inlined: a call where the compiler would not inline it costs more than
+// its body.
+[[gnu::always_inline]] inline outcome entry_at(const pron_lexicon& lex, position pos, entry_view& view,
+                                               bool with_script = false) {
     const std::size_t b = pos.index / script_checkpoint_interval;
     segments_cache::block* block = decoded_block(lex, pos.segment, b);
     const std::size_t offset = pos.index - b * script_checkpoint_interval;
     if (!block || offset >= block->count) return outcome::damaged;
-    if (with_script && !resolve_block(lex, pos.segment, *block)) return outcome::damaged;
+    if (with_script && !block->resolved && !resolve_block(lex, pos.segment, *block)) return outcome::damaged;
     const segments_cache::entry& e = block->entries()[offset];
     view.word = block->word(offset);
     view.script = span{reinterpret_cast<const std::uint8_t*>(block->bytes()) + e.word + e.word_length, e.script_length};
@@ -802,7 +864,8 @@ outcome entry_at(const pron_lexicon& lex, position pos, entry_view& view, bool w
 outcome of_word(const pron_lexicon& lex, position pos, std::string_view word) {
     entry_view e;
     if (entry_at(lex, pos, e) != outcome::found) return outcome::damaged;
-    return lf::compare_words(e.word, word) == 0 ? outcome::found : outcome::missing;
+    // Equal in the entry order is equal bytes: the lengths tell most apart.
+    return e.word == word ? outcome::found : outcome::missing;
 }
 
 // The first entry of segment s when it is one of the word's. The anchor's
@@ -850,7 +913,9 @@ outcome first_entry(const pron_lexicon& lex, std::string_view word, position& po
     const segments_cache::segment& segment = walked_segment(lex, s);
     if (segment.damaged) return outcome::damaged;
     const segments_cache& cache = cache_of(lex);
-    std::size_t below = 0, above = segment.checkpoint_count;
+    // A segment of one checkpoint (most: a block of entries or fewer) has
+    // block 0 whatever the checkpoint's word.
+    std::size_t below = 0, above = segment.checkpoint_count > 1 ? segment.checkpoint_count : 0;
     while (below < above) {
         const std::size_t middle = below + (above - below) / 2;
         const auto& c = cache.checkpoints[segment.first_checkpoint + middle];
@@ -861,21 +926,22 @@ outcome first_entry(const pron_lexicon& lex, std::string_view word, position& po
     }
     // Checkpoint 0 is the anchor, which sorts before the word.
     const std::size_t b = below == 0 ? 0 : below - 1;
-    const segments_cache::block* block = decoded_block(lex, s, b);
+    segments_cache::block* block = decoded_block(lex, s, b);
     if (!block) return outcome::damaged;
+    std::uint64_t* const keys = block->keys();
     std::size_t first = 0, last = block->count;
     while (first < last) {
         const std::size_t middle = first + (last - first) / 2;
-        if (lf::compare_words(block->word(middle), word) < 0)
+        std::uint64_t& key = keys[middle];
+        if (key == 0) key = sort_key(block->word(middle));
+        if (key < word_key || (key == word_key && lf::compare_words(block->word(middle), word) < 0))
             first = middle + 1;
         else
             last = middle;
     }
     pos = {s, b * script_checkpoint_interval + first};
     if (first < block->count) {
-        return lf::compare_words(block->word(first), word) == 0
-                   ? outcome::found
-                   : outcome::missing;
+        return block->word(first) == word ? outcome::found : outcome::missing;
     }
     // Every entry of the block sorts before the word: the next entry (the
     // next checkpoint, or the next anchor) is the one, as pos already says
@@ -919,7 +985,7 @@ bool remembered_first(const pron_lexicon& lex, std::string_view word, position& 
 // mapping), then letter codes when the lexicon stores words as codes.
 struct prepared_word {
     std::size_t size = 0;
-    char upper[lf::max_word_bytes];
+    char upper[lf::max_word_bytes + 16];   // room for a whole last group of 16 (prepare_word)
     char coded[lf::max_word_bytes];
     bool wide = false;      // the lexicon stores the letter codes
     bool letters = false;   // every byte has a letter code
@@ -929,12 +995,36 @@ struct prepared_word {
     std::string_view stored() const { return std::string_view(wide ? coded : upper, size); }
 };
 
+#if defined(__SSE2__)
+// The 1 to 15 bytes at p (all there are), then zeros: loads that overlap,
+// all inside the bytes.
+__m128i last_bytes(const char* p, std::size_t n) {
+    const auto load = [p](std::size_t at, auto value) {
+        std::memcpy(&value, p + at, sizeof value);
+        return std::uint64_t{value};
+    };
+    std::uint64_t low = 0, high = 0;
+    if (n >= 8) {
+        low = load(0, std::uint64_t{});
+        // Bytes 8..n-1: the top n - 8 bytes of the 8 ending at n.
+        if (n > 8) high = load(n - 8, std::uint64_t{}) >> (8 * (16 - n));
+    } else if (n >= 4) {
+        low = load(0, std::uint32_t{}) | load(n - 4, std::uint32_t{}) << (8 * (n - 4));
+    } else {
+        low = load(0, std::uint8_t{}) | load(n / 2, std::uint8_t{}) << (8 * (n / 2)) |
+              load(n - 1, std::uint8_t{}) << (8 * (n - 1));
+    }
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+#endif
+
 // False for a byte without a letter code when the lexicon stores codes, or a
 // word longer than a word copy holds. The letter codes are looked up when
 // the lexicon stores them or `letters` asks for them (the rule transcription
 // needs every byte to have one); prepared.letters tells then whether every
 // byte has one.
-bool prepare_word(const pron_lexicon& lex, const std::string& word, prepared_word& prepared, bool letters_needed) {
+[[gnu::always_inline]] inline bool prepare_word(const pron_lexicon& lex, const std::string& word, prepared_word& prepared,
+                                                bool letters_needed) {
     // Sizes and tables in locals: the bytes stored are chars, which the
     // compiler must otherwise assume may change them.
     const std::size_t size = word.size();
@@ -947,6 +1037,41 @@ bool prepare_word(const pron_lexicon& lex, const std::string& word, prepared_wor
     const bool wide = lex.wide_letters != 0;
     prepared.size = size;
     prepared.wide = wide;
+#if defined(__SSE2__)
+    if (!wide && lex.ascii_upper_case) {
+        // The environment's upper case is ASCII's: 16 bytes at a time, the
+        // lower-case letters less 0x20. The last group of fewer than 16
+        // bytes is gathered by loads inside the word (the string ends there).
+        const __m128i lower_offset = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+        const __m128i upper_offset = _mm_set1_epi8(static_cast<char>(0x80 - 'A'));
+        const __m128i letter_limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
+        int outside = 0;   // bytes (as bits of the groups) that are not 'A'..'Z' once upper case
+        for (std::size_t i = 0; i < size; i += 16) {
+            const std::size_t left = size - i;
+            __m128i bytes;
+            if (left >= 16) {
+                bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            } else {
+                bytes = last_bytes(from + i, left);
+            }
+            const __m128i lower = _mm_cmplt_epi8(_mm_add_epi8(bytes, lower_offset), letter_limit);
+            bytes = _mm_sub_epi8(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + i), bytes);
+            const int filled = left >= 16 ? 0xFFFF : (1 << left) - 1;
+            outside |= ~_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, upper_offset), letter_limit)) & filled;
+        }
+        if (!letters_needed) return true;
+        // Every byte of 'A'..'Z' has a letter code when lex.ascii_letters;
+        // any other byte is looked up.
+        bool all_letters = lex.ascii_letters;
+        if (outside != 0 || !all_letters) {
+            all_letters = true;
+            for (std::size_t i = 0; i < size; ++i) all_letters &= letters[static_cast<std::uint8_t>(upper[i])] != 0;
+        }
+        prepared.letters = all_letters;
+        return true;
+    }
+#endif
     if (!wide && !letters_needed) {
         for (std::size_t i = 0; i < size; ++i) upper[i] = upper_case[static_cast<std::uint8_t>(from[i])];
         return true;
@@ -989,7 +1114,32 @@ bool apply_script(const pron_lexicon& lex, position pos, phone_string& out) {
         // Insertions take two bytes each: an odd count leaves one without
         // its phone.
         if (script_size % 2 != 0) return false;
-        for (std::size_t s = 0; s < script_size; s += 2, ++n) {
+        std::size_t s = 0;
+#if defined(__SSE2__)
+        // Eight insertions at a time, as 16-bit lanes of operation and
+        // phone byte: each lane an insert at most at its phone's place,
+        // with a phone LNG-13.bin names; the phones are the high bytes.
+        // A group that fails fails the script, as the loop below would;
+        // the last group counts the lanes the script fills.
+        const __m128i count = _mm_set1_epi16(static_cast<short>(phone_count));
+        const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        for (; s < script_size; s += 16, n += 8) {
+            const std::size_t left = script_size - s;
+            const int filled = left >= 16 ? 0xFFFF : (1 << left) - 1;
+            const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(script + s));
+            const __m128i phone_bytes = _mm_srli_epi16(pairs, 8);
+            const __m128i inserts = _mm_cmpeq_epi16(_mm_and_si128(pairs, _mm_set1_epi16(lf::op_kind_mask)),
+                                                    _mm_set1_epi16(lf::op_insert));
+            const __m128i past = _mm_cmpgt_epi16(_mm_and_si128(pairs, _mm_set1_epi16(lf::op_position_mask)),
+                                                 _mm_add_epi16(lanes, _mm_set1_epi16(static_cast<short>(n))));
+            const __m128i named = _mm_cmplt_epi16(phone_bytes, count);
+            if ((_mm_movemask_epi8(_mm_andnot_si128(past, _mm_and_si128(inserts, named))) & filled) != filled)
+                return false;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(phones + n), _mm_packus_epi16(phone_bytes, phone_bytes));
+        }
+        n = script_size / 2;
+#endif
+        for (; s < script_size; s += 2, ++n) {
             const std::uint8_t op = script[s], phone = script[s + 1];
             if ((op & lf::op_kind_mask) != lf::op_insert || (op & lf::op_position_mask) > n || phone >= phone_count)
                 return false;
@@ -1087,8 +1237,12 @@ bool rule_phones_named(const pron_lexicon& lex) {
 
 int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::string& sub_directory,
              const std::string& second_sub_directory, int lexicon_mode) {
-    for (unsigned byte = 0; byte < 256; ++byte)
+    lexicon.ascii_upper_case = true;
+    for (unsigned byte = 0; byte < 256; ++byte) {
         lexicon.upper_case[byte] = static_cast<char>(std::toupper(static_cast<int>(byte)));
+        const unsigned ascii = byte >= 'a' && byte <= 'z' ? byte - 0x20 : byte;
+        lexicon.ascii_upper_case &= static_cast<std::uint8_t>(lexicon.upper_case[byte]) == ascii;
+    }
     try {
         const char sep = platform::path_separator;
         lexicon.closure_flag = (lexicon_mode & 1) ? 1 : 0;
@@ -1113,6 +1267,8 @@ int lex_load(pron_lexicon& lexicon, const std::string& directory, const std::str
             if (byte >= 0x80) lexicon.wide_letters = 1;
         }
         if (lexicon.wide_letters && static_cast<std::size_t>(lexicon.letter_count) > lf::max_wide_letters) return 1;
+        lexicon.ascii_letters = true;
+        for (unsigned byte = 'A'; byte <= 'Z'; ++byte) lexicon.ascii_letters &= lexicon.letter_table[byte] != 0;
 
         base += sep + second_sub_directory + sep;
         lexicon.phone_names.clear();

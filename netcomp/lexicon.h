@@ -20,7 +20,8 @@
 // head, the script inside its entry). Every script_checkpoint_interval-th
 // entry of the segment is kept decoded (a checkpoint); a look-up decodes the
 // block of entries up to the next checkpoint once and keeps it (a run looks
-// the same words up several times), then searches it. Decoding a block walks
+// the same words up several times), then searches it (by a sort key of each
+// entry's first bytes, made when a search first compares with the entry). Decoding a block walks
 // its entries again from the checkpoint with the same checks; the walk of a
 // segment of at most 2 KB (about a block of entries or fewer) decodes its
 // first block on the way, kept only when the whole segment passes.
@@ -84,6 +85,8 @@ struct pron_lexicon {
     // locale is set before the load and stays, and a table spares a call
     // into the C library per byte of every word looked up.
     std::array<char, 256> upper_case{};
+    bool ascii_upper_case = false;        // upper_case is ASCII's: 'a'..'z' less 0x20, the rest kept
+    bool ascii_letters = false;           // every byte of 'A'..'Z' has a letter code
     std::array<std::uint8_t, 256> letter_table{};
     int letter_count = 0;
     int wide_letters = 0;

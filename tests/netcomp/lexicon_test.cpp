@@ -253,6 +253,114 @@ TEST(Lexicon, LookupsOfLongWordsAndScripts) {
     }
 }
 
+// Words of every length from 1 to 20 letters, each with as many phones (a
+// script of 2 to 40 bytes), looked up as written in the grammar: in upper,
+// lower and mixed case (the upper case is taken 16 bytes at a time, the
+// last group gathered from fewer), and with bytes that have no letter code
+// (no rule transcription: the look-up fails). The scripts are checked and
+// applied 16 bytes at a time, the last group counting only its own bytes.
+std::string length_word(int n) {
+    std::string w;
+    for (int i = 0; i < n; ++i) w += char('A' + (n + 5 * i) % 26);
+    return w;
+}
+phone_string length_pronunciation(int n) {
+    phone_string phones;
+    for (int i = 0; i < n; ++i) phones.push_back(static_cast<std::uint8_t>((n + i * i) % 3 == 0));
+    return phones;
+}
+
+TEST(Lexicon, LookupsOfEveryLengthInAnyCase) {
+    constexpr int longest = 20;
+    std::string dict;
+    for (int n = 1; n <= longest; ++n) add_dict_line(dict, length_word(n), length_pronunciation(n));
+    std::string kit = build_language_kit("lex-lengths", two_phone_sources(dict));
+    pron_lexicon lex;
+    ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+    std::vector<std::string> words;
+    for (int n = 1; n <= longest; ++n) {
+        std::string lower = length_word(n), mixed = length_word(n);
+        for (std::size_t i = 0; i < lower.size(); ++i) {
+            lower[i] = static_cast<char>(lower[i] - 'A' + 'a');
+            if (i % 3 == 1) mixed[i] = lower[i];
+        }
+        words.insert(words.end(), {length_word(n), lower, mixed});
+    }
+    ASSERT_TRUE(lex_scripts_intact(lex, words));
+    for (const std::string& w : words) {
+        SCOPED_TRACE(w);
+        phone_string out{9};
+        EXPECT_EQ(lex_lookup(lex, w, 1, out), 0);
+        EXPECT_EQ(out, length_pronunciation(static_cast<int>(w.size())));
+        EXPECT_EQ(lex_lookup(lex, w, 2, out), 4);
+        EXPECT_EQ(out, phone_string{});
+    }
+    // No entry (empty rule transcription), and bytes without a letter code
+    // before, at and after the 16th.
+    for (const std::string w : {"c", "Qz", "abcdefghijklmnopqrstuvwxy"}) {
+        phone_string out{9};
+        EXPECT_EQ(lex_lookup(lex, w, 1, out), 4) << w;
+        EXPECT_EQ(out, phone_string{}) << w;
+    }
+    for (const std::string w : {"a-", "1", "abc'", "abcdefghijklmno1", "abcdefghijklmnopq r", "\xC4" "BC"}) {
+        phone_string out{9};
+        EXPECT_EQ(lex_lookup(lex, w, 1, out), 1) << w;
+        EXPECT_EQ(out, phone_string{}) << w;
+    }
+}
+
+// The script of a lone word of 20 phones (40 bytes, no keep count: the
+// first entry) with one operation or phone byte spoilt at a time, in the
+// first group of 16 bytes, at its end, in the second and in the last,
+// shorter one: a phone past the list fails the script check and the look-up;
+// a substitute or an insert past its place is complete as a script, and
+// fails the look-up without rules (only insertions at most at the end fit).
+TEST(Lexicon, SpoiltOperationsAnywhereInALongScript) {
+    std::string dict;
+    add_dict_line(dict, "ZZ", length_pronunciation(20));
+    std::string kit = build_language_kit("lex-spoilt", two_phone_sources(dict));
+    const std::string original = read_file(kit + "LNG-12.bin");
+    // Byte count, separator, "ZZ", script head, 20 inserts.
+    ASSERT_EQ(original.size(), 48u);
+    ASSERT_EQ(static_cast<unsigned char>(original[7]), 0x80u + 40);
+    struct spoilt {
+        const char* name;
+        std::size_t byte;   // into the script: 2 * phone for its operation, + 1 for its phone
+        char value;
+        bool complete;
+    };
+    const spoilt cases[] = {
+        {"phone past the list, first", 1, '\x02', false},
+        {"phone past the list, eighth", 15, '\x05', false},
+        {"phone past the list, ninth", 17, '\x02', false},
+        {"phone past the list, last", 39, '\xFE', false},
+        {"substitute, first", 0, '\x40', true},
+        {"substitute, twelfth", 22, '\x4B', true},
+        {"delete, last", 38, '\x13', true},
+        {"insert past its place, eighth", 14, '\x88', true},
+        {"insert past its place, last", 38, '\x94', true},
+    };
+    for (const spoilt& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = original;
+        bytes[8 + c.byte] = c.value;
+        write_file(kit + "LNG-12.bin", bytes);
+        pron_lexicon lex;
+        ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+        EXPECT_EQ(lex_scripts_intact(lex, {"zz"}), c.complete);
+        phone_string out{9};
+        EXPECT_EQ(lex_lookup(lex, "zz", 1, out), 1);
+        EXPECT_EQ(out, phone_string{});
+    }
+    write_file(kit + "LNG-12.bin", original);
+    pron_lexicon lex;
+    ASSERT_EQ(lex_load(lex, kit, "", "", 2), 0);
+    EXPECT_TRUE(lex_scripts_intact(lex, {"zz"}));
+    phone_string out;
+    EXPECT_EQ(lex_lookup(lex, "zz", 1, out), 0);
+    EXPECT_EQ(out, length_pronunciation(20));
+}
+
 // Broken framing is found when a look-up walks the entry's segment, wherever
 // the entry lies in it: near the start of a long segment (where the walk
 // takes most entries a block of bytes at a time) and in its last entry
