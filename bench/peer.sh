@@ -8,10 +8,10 @@
 #
 # Net work = fastest run minus the fastest run of the same program doing
 # nothing (slotgen without arguments, sphinx_jsgf2fsg on an empty grammar),
-# so process start counts for neither. At 10,000 commands slotgen stops at
-# the device's output limit; the time to that failure counts. Prints the
-# ratios and the growth per doubling from 600 to 10,000 commands; never
-# fails on timing.
+# the two run in turn, so process start counts for neither. At 10,000
+# commands slotgen stops at the device's output limit; the time to that
+# failure counts. Prints the ratios and the growth per doubling from 600 to
+# 10,000 commands; never fails on timing.
 #
 # Usage: bench/peer.sh [BUILD_DIR]   (default: build-bench)
 # Needs: sphinxbase-utils (apt-get install sphinxbase-utils).
@@ -78,25 +78,33 @@ printf '#JSGF V1.0;\ngrammar empty;\npublic <empty> = NOTHING;\n' > idle.gram
 source "$root/bench/timing.sh"
 fastest_program="$build/bin/bench_fastest"
 
-read -r ours_idle_w ours_idle_c <<< "$(fastest 31 "$build/bin/slotgen")"
-read -r peer_idle_w peer_idle_c <<< "$(fastest 31 "$peer" -jsgf idle.gram -fsg out/idle.fsg)"
-printf 'nothing: slotgen %.4f s, sphinx_jsgf2fsg %.4f s (wall)\n' "$ours_idle_w" "$peer_idle_w"
-printf '%9s %21s %7s %21s %17s\n' commands "slotgen net wall, cpu" status "peer net wall, cpu" "ratio wall, cpu"
+# Each program's runs alternate with its runs doing nothing (bench_fastest
+# with two commands), so both fastest figures come from the same stretch of
+# time: measured one after the other, a drift in the machine's load between
+# the two stretches went wholly into the net work (once even below zero).
+both() { "$fastest_program" 31 "$@" | tr '\n' ' '; }
+printf '%9s %21s %7s %21s %17s %21s\n' commands "slotgen net wall, cpu" status "peer net wall, cpu" "ratio wall, cpu" \
+    "nothing: slotgen, peer"
 for n in 600 10000; do
     make_grammars "$n" "ours-$n.txt" "peer-$n.gram"
     status=0
     "$build/bin/slotgen" "ours-$n.txt" out "$kit/" "" 1 0 1 1 0 0 2 > /dev/null 2>&1 || status=$?
     "$peer" -jsgf "peer-$n.gram" -fsg "out/peer-$n.fsg" > /dev/null 2>&1 ||
         { echo "peer: sphinx_jsgf2fsg failed on $n commands" >&2; exit 2; }
-    read -r ow oc <<< "$(fastest 31 "$build/bin/slotgen" "ours-$n.txt" out "$kit/" "" 1 0 1 1 0 0 2)"
-    read -r pw pc <<< "$(fastest 31 "$peer" -jsgf "peer-$n.gram" -fsg "out/peer-$n.fsg")"
-    # Net work; at least half a millisecond, the clock's grain.
+    read -r ours_idle_w ours_idle_c ow oc <<< "$(both "$build/bin/slotgen" --- \
+        "$build/bin/slotgen" "ours-$n.txt" out "$kit/" "" 1 0 1 1 0 0 2)"
+    read -r peer_idle_w peer_idle_c pw pc <<< "$(both "$peer" -jsgf idle.gram -fsg out/idle.fsg --- \
+        "$peer" -jsgf "peer-$n.gram" -fsg "out/peer-$n.fsg")"
+    # Net work; at least a tenth of a millisecond (the figures are to the
+    # microsecond), so that a ratio never divides by next to nothing.
     read -r onw onc pnw pnc <<< "$(awk -v ow="$ow" -v oc="$oc" -v pw="$pw" -v pc="$pc" -v oiw="$ours_idle_w" \
         -v oic="$ours_idle_c" -v piw="$peer_idle_w" -v pic="$peer_idle_c" '
-        function net(a, b) { return a - b > 0.0005 ? a - b : 0.0005 }
+        function net(a, b) { return a - b > 0.0001 ? a - b : 0.0001 }
         BEGIN { printf "%.4f %.4f %.4f %.4f", net(ow, oiw), net(oc, oic), net(pw, piw), net(pc, pic) }')"
-    awk -v n="$n" -v s="$status" -v onw="$onw" -v onc="$onc" -v pnw="$pnw" -v pnc="$pnc" 'BEGIN {
-        printf "%9d %10.4f %10.4f %7d %10.4f %10.4f %8.1f %8.1f\n", n, onw, onc, s, pnw, pnc, pnw / onw, pnc / onc }'
+    awk -v n="$n" -v s="$status" -v onw="$onw" -v onc="$onc" -v pnw="$pnw" -v pnc="$pnc" \
+        -v oi="$ours_idle_w" -v pi="$peer_idle_w" 'BEGIN {
+        printf "%9d %10.4f %10.4f %7d %10.4f %10.4f %8.1f %8.1f %10.4f %10.4f\n",
+               n, onw, onc, s, pnw, pnc, pnw / onw, pnc / onc, oi, pi }'
     eval "net_wall_$n=$onw net_cpu_$n=$onc"
 done
 echo "aim: ratio >= 10 at 600 commands, >= 20 at 10,000 (slotgen's net work that many times less)"
