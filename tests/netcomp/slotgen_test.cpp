@@ -122,6 +122,7 @@ TEST(SlotgenProgram, HelpAndVersion) {
     program_result example =
         run_program(QV_SLOTGEN, {"grammar.txt", "SD", "build/sample-kit/", "", "1", "0", "1", "1", "0", "0", "2"}, dir);
     EXPECT_EQ(example.status, 0) << example.out;
+    EXPECT_EQ(example.out, " Language files sucessfully loaded \n Quorvel Files are written successfully\n");
     EXPECT_TRUE(file_exists(dir + "/SD/boot5502.bin"));
 }
 
