@@ -141,7 +141,7 @@ using detail::block_scanner;
 constexpr bool special_byte(unsigned char c) { return c <= 0x20 || (c >= 0x5C && c <= 0x7A); }
 
 #ifdef QV_LINE_LIST_SSE2
-block_bits scan_block_sse2(const char* bytes) {
+[[gnu::always_inline]] inline block_bits scan_block_sse2(const char* bytes) {
     const __m128i line_feed = _mm_set1_epi8('\n');
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i backslash = _mm_set1_epi8(0x5C);
@@ -174,7 +174,7 @@ block_bits scan_block_sse2(const char* bytes) {
 #endif
 
 #ifdef QV_LINE_LIST_WIDE
-__attribute__((target("avx2"))) block_bits scan_block_avx2(const char* bytes) {
+__attribute__((target("avx2"))) inline block_bits scan_block_avx2(const char* bytes) {
     const __m256i line_feed = _mm256_set1_epi8('\n');
     const __m256i space = _mm256_set1_epi8(0x20);
     const __m256i backslash = _mm256_set1_epi8(0x5C);
@@ -192,7 +192,7 @@ __attribute__((target("avx2"))) block_bits scan_block_avx2(const char* bytes) {
     return block_bits{b0.line_feeds | b1.line_feeds, b0.special | b1.special};
 }
 
-__attribute__((target("avx512bw"))) block_bits scan_block_avx512(const char* bytes) {
+__attribute__((target("avx512bw"))) inline block_bits scan_block_avx512(const char* bytes) {
     const __m512i v = _mm512_loadu_si512(bytes);
     const std::uint64_t feeds = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
     const std::uint64_t low = _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(0x20));
@@ -202,9 +202,85 @@ __attribute__((target("avx512bw"))) block_bits scan_block_avx512(const char* byt
 }
 #endif
 
-// The widest scan the processor runs, chosen on first use.
-block_scanner chosen_scanner() {
-    static const block_scanner chosen = detail::block_scanners().front().second;
+// The line feeds of a batch of blocks (see detail::block_indexer) with
+// the scan Scan. Inlined into one function per processor kind, so that the
+// bit counts below are single instructions where the processor has them. A
+// block of plain lines only (nearly all of a word list) has its first eight
+// line feeds written whatever their number (a zero mask writes offsets past
+// the block, which the count leaves unread): no branch per line.
+template <block_bits (*Scan)(const char*)>
+[[gnu::always_inline]] inline std::size_t index_blocks(const char* data, std::size_t& from, std::size_t size,
+                                                       std::uint32_t* ends, std::uint64_t& open_special) {
+    std::size_t n = 0;
+    std::size_t block = from;
+    std::uint64_t open = open_special;
+    const std::size_t stop = size - block > detail::index_batch_blocks * 64 ? block + detail::index_batch_blocks * 64
+                                                                           : size;
+    for (; block < stop; block += 64) {
+        const char* bytes = data + block;
+        char padded[64];
+        if (size - block < 64) {
+            std::memset(padded, 'A', sizeof padded);
+            std::memcpy(padded, bytes, size - block);
+            bytes = padded;
+        }
+        const block_bits bits = Scan(bytes);
+        // The line feeds that end a line with a special byte, all at
+        // once: adding the special bytes (line feeds aside) to a mask of
+        // ones everywhere but at the line feeds carries each of them up to
+        // the next line feed, and no further. The carry out of the block
+        // says the same of the line still open.
+        const std::uint64_t others = ~bits.line_feeds;
+        const std::uint64_t sum = others + (bits.special & others);
+        const std::uint64_t carried = sum + open;
+        const std::uint64_t special_lines = carried & bits.line_feeds;
+        open = (sum < others) | (carried < sum);
+        std::uint64_t feeds = bits.line_feeds;
+        const auto base = static_cast<std::uint32_t>(block);
+        std::uint32_t* const out = ends + n;
+        const int count = std::popcount(feeds);
+        if (special_lines == 0) {
+            for (int k = 0; k < 8; ++k, feeds &= feeds - 1) out[k] = base + static_cast<std::uint32_t>(std::countr_zero(feeds));
+            for (int k = 8; k < count; ++k, feeds &= feeds - 1)
+                out[k] = base + static_cast<std::uint32_t>(std::countr_zero(feeds));
+        } else {
+            for (int k = 0; k < count; ++k, feeds &= feeds - 1) {
+                const int at = std::countr_zero(feeds);
+                out[k] = (base + static_cast<std::uint32_t>(at)) |
+                         (static_cast<std::uint32_t>(special_lines >> at) & 1) << 31;
+            }
+        }
+        n += static_cast<std::size_t>(count);
+    }
+    from = block;
+    open_special = open;
+    return n;
+}
+
+std::size_t index_sse2(const char* data, std::size_t& from, std::size_t size, std::uint32_t* ends,
+                       std::uint64_t& open_special) {
+    return index_blocks<scan_block_sse2>(data, from, size, ends, open_special);
+}
+
+#ifdef QV_LINE_LIST_WIDE
+// Every processor with AVX2 has the bit instructions too.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t index_avx2(const char* data, std::size_t& from,
+                                                                              std::size_t size, std::uint32_t* ends,
+                                                                              std::uint64_t& open_special) {
+    return index_blocks<scan_block_avx2>(data, from, size, ends, open_special);
+}
+
+__attribute__((target("avx512bw,bmi,bmi2,popcnt"))) std::size_t index_avx512(const char* data,
+                                                                                   std::size_t& from, std::size_t size,
+                                                                                   std::uint32_t* ends,
+                                                                                   std::uint64_t& open_special) {
+    return index_blocks<scan_block_avx512>(data, from, size, ends, open_special);
+}
+#endif
+
+// The widest indexer the processor runs, chosen on first use.
+detail::block_indexer chosen_indexer() {
+    static const detail::block_indexer chosen = detail::block_readers().front().index;
     return chosen;
 }
 
@@ -218,11 +294,12 @@ public:
 class line_scanner {
 public:
     line_scanner(const std::string& path, const line_filter& filter, line_visitor& visitor)
-        : path_(path), filter_(filter), visitor_(visitor), first_(filter.lengths), scan_(chosen_scanner()) {
+        : path_(path), filter_(filter), visitor_(visitor), index_(chosen_indexer()) {
         // An empty plain line and a comment are never shown: no bit for
         // length 0, and none for a line that begins with "#".
-        for (std::uint64_t& lengths : first_) lengths &= ~std::uint64_t{1};
-        first_[static_cast<unsigned char>('#')] = 0;
+        for (std::size_t c = 0; c < 256; ++c)
+            tables_[c] = {filter.lengths[c] & ~std::uint64_t{1}, filter.lengths_by_last[c]};
+        tables_[static_cast<unsigned char>('#')].by_first = 0;
     }
 
     // The next bytes of the file; data[-1] must be readable.
@@ -242,59 +319,51 @@ public:
         // Lines wholly inside the chunk; a line is plain when no special
         // byte lies between its start and its line feed. The plain lines
         // are nearly all of a word list and go no further than the filter.
-        const std::uint64_t* const by_first = first_.data();
-        const std::uint64_t* const by_last = filter_.lengths_by_last.data();
         std::size_t number = number_;
-        bool continued = continued_;   // the next line is part of a continued one
         std::uint64_t open_special = 0;  // 1: the line the block begins in has a special byte
-        char padded[64];
-        for (std::size_t block = start; block < size; block += 64) {
-            const char* bytes = data + block;
-            if (size - block < 64) {
-                std::memset(padded, 'A', sizeof padded);
-                std::memcpy(padded, bytes, size - block);
-                bytes = padded;
-            }
-            const block_bits bits = scan_(bytes);
-            // The line feeds that end a line with a special byte, all at
-            // once: adding the special bytes (line feeds aside) to a mask
-            // of ones everywhere but at the line feeds carries each of
-            // them up to the next line feed, and no further. The carry out
-            // of the block says the same of the line still open.
-            const std::uint64_t feeds_mask = bits.line_feeds;
-            const std::uint64_t others = ~feeds_mask;
-            const std::uint64_t sum = others + (bits.special & others);
-            const std::uint64_t carried = sum + open_special;
-            const std::uint64_t special_lines = carried & feeds_mask;
-            open_special = (sum < others) | (carried < sum);
-            for (std::uint64_t feeds = feeds_mask; feeds != 0; feeds &= feeds - 1) {
-                const int at = std::countr_zero(feeds);
-                const std::size_t end = block + static_cast<std::size_t>(at);
-                const char* const text = data + start;
-                const std::size_t length = end - start;
-                ++number;
-                if (!(continued | ((special_lines >> at) & 1))) {
-                    // Plain (and shorter than a chunk, so within the line
-                    // limit): its own logical line unless empty or a
-                    // comment, which the filter's first table never lets
-                    // through (no bit for length 0, none for a "#").
-                    // The byte before the line feed is the last one; for an
-                    // empty line it is the one before the line (the chunk
-                    // has a byte in front), shown never all the same.
-                    const std::size_t bit = length > 63 ? 63 : length;
-                    if (((by_first[static_cast<unsigned char>(text[0])] &
-                          by_last[static_cast<unsigned char>((data + end)[-1])]) >> bit & 1) != 0)
-                        visitor_.line(std::string_view(text, length));
-                } else {
-                    number_ = number;
-                    physical(std::string_view(text, length), false);
-                    continued = continued_;
-                }
+        std::uint32_t* const ends = ends_.get();
+        for (std::size_t block = start; block < size;) {
+            const std::size_t count = index_(data, block, size, ends, open_special);
+            const std::uint32_t* at = ends;
+            const std::uint32_t* const last = ends + count;
+            while (at != last) {
+                // A line that continues one before is never plain.
+                if (!continued_) at = show_plain(data, start, at, last);
+                if (at == last) break;
+                const std::size_t end = *at++ & ~detail::special_line_bit;
+                number_ = number + static_cast<std::size_t>(at - ends);
+                physical(std::string_view(data + start, end - start), false);
                 start = end + 1;
             }
+            number += count;
         }
         number_ = number;
         if (start < size) carry(data + start, size - start);
+    }
+
+    // The plain lines of a batch from `at` up to the first marked one (or
+    // to `last`); start moves past each. A plain line is shorter than a
+    // chunk, so within the line limit, and its own logical line unless
+    // empty or a comment, which the filter's first table never lets
+    // through (no bit for length 0, none for a "#"). The byte before the
+    // line feed is the last one; for an empty line it is the one before the
+    // line (the chunk has a byte in front), shown never all the same.
+    const std::uint32_t* show_plain(const char* data, std::size_t& start, const std::uint32_t* at,
+                                    const std::uint32_t* last) {
+        const filter_bits* const tables = tables_.data();
+        std::size_t from = start;
+        for (; at != last; ++at) {
+            const std::size_t end = *at;
+            if ((end & detail::special_line_bit) != 0) break;
+            const std::size_t length = end - from;
+            const std::size_t bit = length > 63 ? 63 : length;
+            if (((tables[static_cast<unsigned char>(data[from])].by_first &
+                  tables[static_cast<unsigned char>((data + end)[-1])].by_last) >> bit & 1) != 0)
+                visitor_.line(std::string_view(data + from, length));
+            from = end + 1;
+        }
+        start = from;
+        return at;
     }
 
     // The end of the file: the text after the last line feed (empty when
@@ -380,8 +449,14 @@ private:
     const std::string& path_;
     const line_filter& filter_;
     line_visitor& visitor_;
-    std::array<std::uint64_t, 256> first_;   // filter_.lengths without empty lines and comments
-    block_scanner scan_;
+    // The filter's two tables side by side, the first without empty lines
+    // and comments.
+    struct filter_bits {
+        std::uint64_t by_first, by_last;
+    };
+    std::array<filter_bits, 256> tables_;
+    detail::block_indexer index_;
+    std::unique_ptr<std::uint32_t[]> ends_{new std::uint32_t[detail::index_room]};   // a batch's line feeds
     std::size_t number_ = 0;  // physical lines begun
     std::string carry_;       // the start of a line a chunk ended in
     bool continued_ = false;  // logical_ waits for the next physical line
@@ -511,19 +586,23 @@ bool line_list_file::scan(const line_filter& filter, line_visitor& visitor, std:
 
 namespace detail {
 
-std::vector<std::pair<std::string, block_scanner>> block_scanners() {
-    std::vector<std::pair<std::string, block_scanner>> scanners;
+std::vector<block_reader> block_readers() {
+    std::vector<block_reader> readers;
 #ifdef QV_LINE_LIST_WIDE
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw")) scanners.emplace_back("avx512bw", scan_block_avx512);
-    if (__builtin_cpu_supports("avx2")) scanners.emplace_back("avx2", scan_block_avx2);
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+        __builtin_cpu_supports("popcnt"))
+        readers.push_back({"avx512bw", scan_block_avx512, index_avx512});
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+        __builtin_cpu_supports("popcnt"))
+        readers.push_back({"avx2", scan_block_avx2, index_avx2});
 #endif
 #ifdef QV_LINE_LIST_SSE2
-    scanners.emplace_back("sse2", scan_block_sse2);
+    readers.push_back({"sse2", scan_block_sse2, index_sse2});
 #else
-    scanners.emplace_back("bytes", scan_block_sse2);
+    readers.push_back({"bytes", scan_block_sse2, index_sse2});
 #endif
-    return scanners;
+    return readers;
 }
 
 }  // namespace detail

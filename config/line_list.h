@@ -98,9 +98,28 @@ struct block_bits {
 };
 using block_scanner = block_bits (*)(const char* bytes);
 
-// The scans of 64 bytes this processor runs, widest first (the reader uses
-// the first); every one gives the same bits.
-std::vector<std::pair<std::string, block_scanner>> block_scanners();
+// The line feeds of up to index_batch_blocks blocks of a chunk from
+// `block` on (a multiple of 64 bytes from where the chunk's lines begin;
+// the last block may be short), as offsets into data, in order: bit 31 is
+// set on a line feed that ends a line with a special byte (open_special
+// carries that of the line still open from block to block). Returns their
+// number and moves `block` on; ends needs index_room entries.
+using block_indexer = std::size_t (*)(const char* data, std::size_t& block, std::size_t size, std::uint32_t* ends,
+                                      std::uint64_t& open_special);
+inline constexpr std::size_t index_batch_blocks = 16;
+inline constexpr std::size_t index_room = index_batch_blocks * 64 + 8;
+inline constexpr std::uint32_t special_line_bit = std::uint32_t{1} << 31;
+
+// A way to read blocks on this processor: its scan and its indexer.
+struct block_reader {
+    std::string name;
+    block_scanner scan;
+    block_indexer index;
+};
+
+// The ways this processor runs, widest first (the reader uses the first);
+// every one gives the same bits and line feeds.
+std::vector<block_reader> block_readers();
 
 }  // namespace detail
 

@@ -17,6 +17,8 @@
 #include "grammar/vocabulary.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <unordered_map>
@@ -154,18 +156,52 @@ void word_lookup::expect(const text_list&) const {}
 
 namespace {
 
+// A short summary of a word's bytes: its length and its first and last
+// bytes (up to eight of each, overlapping when the word is short), mixed.
+// Two equal words always agree in it; most lines of a word list that get
+// past the line filter differ from every word of the set in it.
+std::uint64_t word_key(std::string_view text) {
+    const std::size_t n = text.size();
+    const char* const bytes = text.data();
+    std::uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, bytes, 8);
+        std::memcpy(&tail, bytes + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t a = 0, b = 0;
+        std::memcpy(&a, bytes, 4);
+        std::memcpy(&b, bytes + n - 4, 4);
+        head = a;
+        tail = b;
+    } else if (n > 0) {
+        head = std::uint64_t{static_cast<unsigned char>(bytes[0])} |
+               std::uint64_t{static_cast<unsigned char>(bytes[n / 2])} << 8 |
+               std::uint64_t{static_cast<unsigned char>(bytes[n - 1])} << 16;
+    }
+    const std::uint64_t mixed = (head * 0x9E3779B97F4A7C15u) ^ std::rotl(tail * 0xC2B2AE3D27D4EB4Fu, 29) ^ n;
+    return mixed ^ (mixed >> 31);
+}
+
 // One read of the word list for a set of words: which of them the list
 // holds. Most lines are plain words; the filter lets through only those of
-// a length and first and last byte that some word of the set has.
+// a length and first and last byte that some word of the set has, and a
+// table of the words' keys (open addressing, at most a quarter full)
+// settles nearly all of those without comparing a byte.
 class word_finder final : public config::line_visitor {
 public:
     explicit word_finder(text_list words) : words_(std::move(words)) {
         std::sort(words_.begin(), words_.end());
         words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
         found_.assign(words_.size(), false);
-        positions_.reserve(words_.size());
+        std::size_t size = 64;
+        while (size < 4 * words_.size()) size *= 2;
+        slots_.assign(size, slot{});
+        mask_ = size - 1;
         for (std::size_t k = 0; k < words_.size(); ++k) {
-            positions_.emplace(words_[k], k);
+            const std::uint64_t key = word_key(words_[k]);
+            std::size_t at = key & mask_;
+            while (slots_[at].index != 0) at = (at + 1) & mask_;
+            slots_[at] = {key, static_cast<std::uint32_t>(k + 1)};
             filter_.add(words_[k]);
         }
     }
@@ -180,14 +216,25 @@ public:
             stripped_.erase(std::remove(stripped_.begin(), stripped_.end(), '_'), stripped_.end());
             text = stripped_;
         }
-        auto at = positions_.find(text);
-        if (at != positions_.end()) found_[at->second] = true;
+        const std::uint64_t key = word_key(text);
+        for (std::size_t at = key & mask_; slots_[at].index != 0; at = (at + 1) & mask_) {
+            const slot& candidate = slots_[at];
+            if (candidate.key == key && words_[candidate.index - 1] == text) {
+                found_[candidate.index - 1] = true;
+                return;
+            }
+        }
     }
 
 private:
+    struct slot {
+        std::uint64_t key = 0;
+        std::uint32_t index = 0;   // into words_, plus one; 0: empty
+    };
     text_list words_;
     std::vector<bool> found_;
-    std::unordered_map<std::string_view, std::size_t> positions_;
+    std::vector<slot> slots_;
+    std::size_t mask_ = 0;
     config::line_filter filter_;
     std::string stripped_;
 };

@@ -386,8 +386,8 @@ TEST(LineListScan, EveryBlockScannerMarksTheSameBytes) {
         }
         blocks.push_back(block);
     }
-    const auto scanners = config::detail::block_scanners();
-    ASSERT_FALSE(scanners.empty());
+    const auto readers = config::detail::block_readers();
+    ASSERT_FALSE(readers.empty());
     for (const auto& block : blocks) {
         std::uint64_t feeds = 0, special = 0;
         for (int k = 0; k < 64; ++k) {
@@ -395,10 +395,52 @@ TEST(LineListScan, EveryBlockScannerMarksTheSameBytes) {
             feeds |= std::uint64_t{c == '\n'} << k;
             special |= std::uint64_t{c <= 0x20 || (c >= 0x5C && c <= 0x7A)} << k;
         }
-        for (const auto& [name, scan] : scanners) {
-            const config::detail::block_bits bits = scan(block.data());
-            EXPECT_EQ(bits.line_feeds, feeds) << name;
-            EXPECT_EQ(bits.special, special) << name;
+        for (const auto& reader : readers) {
+            const config::detail::block_bits bits = reader.scan(block.data());
+            EXPECT_EQ(bits.line_feeds, feeds) << reader.name;
+            EXPECT_EQ(bits.special, special) << reader.name;
+        }
+    }
+}
+
+// Every indexer this processor runs gives every line feed of a chunk in
+// order, marked when the line it ends holds a special byte, batch by batch
+// (lines open across blocks and batches, blocks with nine or more line
+// feeds, a short last block).
+TEST(LineListScan, EveryIndexerFindsTheSameLineFeeds) {
+    std::uint32_t seed = 777;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 40; ++round) {
+        std::string chunk;
+        const std::size_t size = 1 + next() % 3000;
+        // Rounds differ in how often a line ends and how often a byte is special.
+        const std::uint32_t feed_every = 2 + round % 9, special_every = round % 4 == 0 ? 2 : 40 + round;
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::uint32_t r = next() >> 8;
+            chunk += r % feed_every == 0 ? '\n' : r % special_every == 1 ? static_cast<char>(r >> 8) : static_cast<char>('A' + r % 26);
+        }
+        std::vector<std::uint32_t> expected;
+        bool special = false;
+        for (std::size_t k = 0; k < size; ++k) {
+            const auto c = static_cast<unsigned char>(chunk[k]);
+            if (c == '\n') {
+                expected.push_back(static_cast<std::uint32_t>(k) | (special ? config::detail::special_line_bit : 0));
+                special = false;
+            } else if (c <= 0x20 || (c >= 0x5C && c <= 0x7A)) {
+                special = true;
+            }
+        }
+        for (const auto& reader : config::detail::block_readers()) {
+            std::vector<std::uint32_t> found;
+            std::vector<std::uint32_t> ends(config::detail::index_room);
+            std::uint64_t open_special = 0;
+            for (std::size_t block = 0; block < size;) {
+                const std::size_t before = block;
+                const std::size_t count = reader.index(chunk.data(), block, size, ends.data(), open_special);
+                ASSERT_GT(block, before) << reader.name;
+                found.insert(found.end(), ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(count));
+            }
+            EXPECT_EQ(found, expected) << reader.name << " round " << round;
         }
     }
 }
