@@ -240,7 +240,14 @@ template <block_bits (*Scan)(const char*)>
         std::uint32_t* const out = ends + n;
         const int count = std::popcount(feeds);
         if (special_lines == 0) {
-            for (int k = 0; k < 8; ++k, feeds &= feeds - 1) out[k] = base + static_cast<std::uint32_t>(std::countr_zero(feeds));
+            for (int k = 0; k < 8; ++k, feeds &= feeds - 1) {
+                out[k] = base + static_cast<std::uint32_t>(std::countr_zero(feeds));
+#if defined(__GNUC__)
+                // Keeps the compiler from branching out once the mask is
+                // empty: the point of eight writes is that they never branch.
+                __asm__("" : "+r"(feeds));
+#endif
+            }
             for (int k = 8; k < count; ++k, feeds &= feeds - 1)
                 out[k] = base + static_cast<std::uint32_t>(std::countr_zero(feeds));
         } else {
