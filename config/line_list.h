@@ -59,7 +59,9 @@ protected:
 // it can be read again from the start.
 class line_list_file {
 public:
-    static constexpr std::size_t default_buffer_bytes = 64 * 1024;
+    // Reads of 128 KiB: half the system calls of 64 KiB for a word list of
+    // megabytes, and still inside the processor's second-level cache.
+    static constexpr std::size_t default_buffer_bytes = 128 * 1024;
 
     // A missing or unreadable required file throws file_not_found (status 2);
     // an optional one is opened as no file (no lines).
