@@ -2,8 +2,10 @@
 // kit into the files the device boots from.
 #include "driver/driver.h"
 #include "platform/heap.h"
+#include "platform/program_pages.h"
 
 int main(int argc, char** argv) {
+    platform::bring_in_program_pages();
     platform::reuse_freed_memory();
     // A compile of up to forty commands on a kit of some hundred thousand
     // words touches about 200 pages of heap (the lexicon's decoded blocks,
