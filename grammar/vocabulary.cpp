@@ -19,9 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <set>
-#include <unordered_map>
 
 #include <boost/lexical_cast.hpp>
 #include <boost/tokenizer.hpp>
@@ -156,10 +154,10 @@ void word_lookup::expect(const text_list&) const {}
 
 namespace {
 
-// A short summary of a word's bytes: its length and its first and last
-// bytes (up to eight of each, overlapping when the word is short), mixed.
-// Two equal words always agree in it; most lines of a word list that get
-// past the line filter differ from every word of the set in it.
+// The hash of word_index: a word's length and its first and last bytes (up
+// to eight of each, overlapping when the word is short), mixed. Cheaper
+// than hashing every byte, for the many lines of a word list that get past
+// the line filter and are looked up.
 std::uint64_t word_key(std::string_view text) {
     const std::size_t n = text.size();
     const char* const bytes = text.data();
@@ -184,26 +182,16 @@ std::uint64_t word_key(std::string_view text) {
 
 // One read of the word list for a set of words: which of them the list
 // holds. Most lines are plain words; the filter lets through only those of
-// a length and first and last byte that some word of the set has, and a
-// table of the words' keys (open addressing, at most a quarter full)
-// settles nearly all of those without comparing a byte.
+// a length and first and last byte that some word of the set has, and the
+// index of the set settles those.
 class word_finder final : public config::line_visitor {
 public:
     explicit word_finder(text_list words) : words_(std::move(words)) {
         std::sort(words_.begin(), words_.end());
         words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
         found_.assign(words_.size(), false);
-        std::size_t size = 64;
-        while (size < 4 * words_.size()) size *= 2;
-        slots_.assign(size, slot{});
-        mask_ = size - 1;
-        for (std::size_t k = 0; k < words_.size(); ++k) {
-            const std::uint64_t key = word_key(words_[k]);
-            std::size_t at = key & mask_;
-            while (slots_[at].index != 0) at = (at + 1) & mask_;
-            slots_[at] = {key, static_cast<std::uint32_t>(k + 1)};
-            filter_.add(words_[k]);
-        }
+        index_ = word_index(words_);
+        for (const std::string& word : words_) filter_.add(word);
     }
     const config::line_filter& filter() const { return filter_; }
     const text_list& words() const { return words_; }
@@ -216,25 +204,14 @@ public:
             stripped_.erase(std::remove(stripped_.begin(), stripped_.end(), '_'), stripped_.end());
             text = stripped_;
         }
-        const std::uint64_t key = word_key(text);
-        for (std::size_t at = key & mask_; slots_[at].index != 0; at = (at + 1) & mask_) {
-            const slot& candidate = slots_[at];
-            if (candidate.key == key && words_[candidate.index - 1] == text) {
-                found_[candidate.index - 1] = true;
-                return;
-            }
-        }
+        const std::size_t k = index_.position(words_, text);
+        if (k != word_index::npos) found_[k] = true;
     }
 
 private:
-    struct slot {
-        std::uint64_t key = 0;
-        std::uint32_t index = 0;   // into words_, plus one; 0: empty
-    };
     text_list words_;
     std::vector<bool> found_;
-    std::vector<slot> slots_;
-    std::size_t mask_ = 0;
+    word_index index_;
     config::line_filter filter_;
     std::string stripped_;
 };
@@ -273,24 +250,22 @@ word_index::word_index(const text_list& words) {
     while (size < 2 * words.size()) size *= 2;
     slots_.assign(size, 0);
     mask_ = size - 1;
-    const std::hash<std::string_view> hash;
     for (std::size_t k = 0; k < words.size(); ++k) {
         const std::string_view word = words[k];
-        std::size_t slot = hash(word) & mask_;
-        // A word already there keeps its slot: only presence counts.
+        std::size_t slot = word_key(word) & mask_;
+        // A word already there keeps its slot: the first position counts.
         while (slots_[slot] != 0 && words[slots_[slot] - 1] != word) slot = (slot + 1) & mask_;
         if (slots_[slot] == 0) slots_[slot] = static_cast<std::uint32_t>(k + 1);
     }
 }
 
-bool word_index::contains(const text_list& words, std::string_view word) const {
-    if (slots_.empty()) return false;
-    for (std::size_t slot = std::hash<std::string_view>()(word) & mask_; slots_[slot] != 0;
-         slot = (slot + 1) & mask_) {
+std::size_t word_index::position(const text_list& words, std::string_view word) const {
+    if (slots_.empty()) return npos;
+    for (std::size_t slot = word_key(word) & mask_; slots_[slot] != 0; slot = (slot + 1) & mask_) {
         const std::size_t position = slots_[slot] - 1;
-        if (position < words.size() && words[position] == word) return true;
+        if (position < words.size() && words[position] == word) return position;
     }
-    return false;
+    return npos;
 }
 
 magic_table read_magic_word_table(const std::string& path) {

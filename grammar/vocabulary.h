@@ -67,7 +67,10 @@ class word_index {
 public:
     word_index() = default;
     explicit word_index(const text_list& words);
-    bool contains(const text_list& words, std::string_view word) const;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    // The first position of the word in the list; npos when it is not there.
+    std::size_t position(const text_list& words, std::string_view word) const;
+    bool contains(const text_list& words, std::string_view word) const { return position(words, word) != npos; }
 
 private:
     std::vector<std::uint32_t> slots_;  // 1 + position in the list; 0 = free
