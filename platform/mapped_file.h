@@ -7,10 +7,12 @@
 // them), so the copy costs no page fault, where every 4 KiB page of a
 // mapping costs one on a virtual machine whose page tables the host shadows
 // (and a removal from the page tables again when it is let go). A whole file
-// of half a megabyte or more is copied into huge pages of its own where the
-// kernel gives them; otherwise, and for a file of which a run reads a few
-// places, it is mapped. An empty file, or one the system refuses to map, is
-// read into memory, so the caller sees the same bytes either way.
+// of half a megabyte or more is mapped when this machine maps pages of a file
+// cheaply (found out with the first such file, see large_file_way), else
+// copied into huge pages of its own where the kernel gives them; otherwise,
+// and for a file of which a run reads a few places, it is mapped. An empty
+// file, or one the system refuses to map, is read into memory, so the caller
+// sees the same bytes either way.
 //
 // The mapping is private and read-only: nothing is ever written back. A file
 // that is cut shorter by another program while it is mapped is the one case
@@ -18,6 +20,8 @@
 // vanished pages), as for any mapped program file.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +81,21 @@ public:
 
     // Below this a whole file is copied into the heap.
     static constexpr std::size_t huge_copy_bytes = std::size_t{512} << 10;
+
+    // How a whole file of huge_copy_bytes or more comes in. What a page of
+    // a file's mapping costs differs by two orders between machines: where
+    // the host shadows the guest's page tables every 4 KiB page traps (some
+    // microseconds each), and a copy into huge pages is cheaper by
+    // milliseconds for the lexicon and the means of a large kit; where it
+    // does not, a page is mapped in a fifth of a microsecond, while the copy
+    // still zeroes and fills every byte of its huge pages (mapping the two
+    // files then saves 0.5-0.7 ms of a compile). So the first such file of
+    // a run times the mapping of its first probe_bytes and the run keeps
+    // that verdict: `measure` until then, `map` or `copy` after. The bytes
+    // are the same either way; tests set the verdict to try both.
+    enum class large_file_way { measure, map, copy };
+    static void set_large_file_way(large_file_way way) { verdict().store(way, std::memory_order_relaxed); }
+    static large_file_way current_large_file_way() { return verdict().load(std::memory_order_relaxed); }
 
     // The whole file; false (and no bytes) when it is missing, not a regular
     // file, larger than max_bytes or cannot be read.
@@ -201,7 +220,8 @@ private:
         if (pages == access::whole && size < huge_copy_bytes)
             ok = read(file, size);
         else
-            ok = (pages == access::whole && read_into_huge_pages(file, size)) || (size > 0 && map(file, size, pages)) ||
+            ok = (pages == access::whole && map_where_cheap(file, size)) ||
+                 (pages == access::whole && read_into_huge_pages(file, size)) || (size > 0 && map(file, size, pages)) ||
                  (file.rewind() && read(file, size));
         if (!ok) close();
         return ok;
@@ -232,6 +252,52 @@ private:
         mapped_length_ = size;
         mapped_ = true;
         return true;
+    }
+
+    static std::atomic<large_file_way>& verdict() {
+        static std::atomic<large_file_way> way{large_file_way::measure};
+        return way;
+    }
+
+    // A large whole file mapped, its pages brought in at once, when this
+    // machine maps file pages cheaply; false, with nothing kept, when it
+    // does not (or the kernel cannot bring pages in on request, before
+    // Linux 5.14): the caller copies instead.
+    bool map_where_cheap(source& file, std::size_t size) {
+#if defined(MADV_POPULATE_READ) && !defined(_WIN32)
+        // 16 pages: enough to tell 0.2-0.5 us a page from several, little
+        // lost where the answer is to copy. A page more than 2 us is dear:
+        // the copy costs about 1 us for each 4 KiB it zeroes and fills.
+        constexpr std::size_t probe_bytes = std::size_t{64} << 10;
+        constexpr auto dear_probe = std::chrono::microseconds(32);
+        large_file_way way = current_large_file_way();
+        if (way == large_file_way::copy || size < probe_bytes) return false;
+        void* const view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd(), 0);
+        if (view == MAP_FAILED) return false;
+        auto* const bytes = static_cast<std::uint8_t*>(view);
+        std::size_t in = 0;
+        if (way == large_file_way::measure) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool brought = ::madvise(view, probe_bytes, MADV_POPULATE_READ) == 0;
+            const auto took = std::chrono::steady_clock::now() - start;
+            way = brought && took <= dear_probe ? large_file_way::map : large_file_way::copy;
+            verdict().store(way, std::memory_order_relaxed);
+            in = probe_bytes;
+        }
+        if (way != large_file_way::map || ::madvise(bytes + in, size - in, MADV_POPULATE_READ) != 0) {
+            ::munmap(view, size);
+            return false;
+        }
+        data_ = bytes;
+        size_ = size;
+        mapped_length_ = size;
+        mapped_ = true;
+        return true;
+#else
+        (void)file;
+        (void)size;
+        return false;
+#endif
     }
 
     // The file read into memory of its own in huge pages; false, with

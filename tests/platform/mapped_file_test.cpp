@@ -11,9 +11,21 @@
 namespace {
 
 // Whichever way the bytes come in (a copy for a small or empty whole file,
-// huge pages for a large one, a mapping), they are the file's; on both
-// sides of the size where the copy changes its way.
-TEST(MappedFile, GivesTheFileBytesEveryWay) {
+// huge pages or a mapping for a large one, a mapping for sparse access),
+// they are the file's; on both sides of the size where the way changes.
+using Way = platform::mapped_file::large_file_way;
+
+// Large files come in the way this machine's first one measured, or as a
+// test sets it: copied into huge pages or mapped, the same bytes.
+class MappedFile : public testing::TestWithParam<Way> {
+protected:
+    void SetUp() override { platform::mapped_file::set_large_file_way(GetParam()); }
+    void TearDown() override { platform::mapped_file::set_large_file_way(Way::measure); }
+};
+
+INSTANTIATE_TEST_SUITE_P(LargeFiles, MappedFile, testing::Values(Way::measure, Way::map, Way::copy));
+
+TEST_P(MappedFile, GivesTheFileBytesEveryWay) {
     const std::string dir = fresh_directory("mapped_file");
     std::uint32_t seed = 7;
     for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, (std::size_t{512} << 10) - 1,
@@ -26,6 +38,11 @@ TEST(MappedFile, GivesTheFileBytesEveryWay) {
         for (auto pages : {platform::mapped_file::access::whole, platform::mapped_file::access::sparse}) {
             platform::mapped_file file;
             ASSERT_TRUE(file.open(path, UINT64_MAX, pages)) << size;
+            // The first large whole file settles how the run's large files
+            // come in.
+            if (pages == platform::mapped_file::access::whole && size >= platform::mapped_file::huge_copy_bytes) {
+                EXPECT_NE(platform::mapped_file::current_large_file_way(), Way::measure);
+            }
             ASSERT_EQ(file.size(), size);
             EXPECT_TRUE(size == 0 || std::memcmp(file.data(), bytes.data(), size) == 0) << size;
             // Moved, the bytes go with it; closed, none are left.
