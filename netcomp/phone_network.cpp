@@ -143,13 +143,13 @@ std::uint32_t triphone_table::add_key(std::uint32_t l, std::uint32_t r, std::uin
     if (centre == 0) {
         // The centre's own row, all free.
         centre = static_cast<std::uint32_t>(pairs_.size());
-        pairs_.resize(pairs_.size() + width_, 0);
+        pairs_.resize(pairs_.size() + width_);
     }
     std::uint32_t& row = pairs_[centre + l];
     if (row == 0) {
         // The pair's own row, likewise.
         row = static_cast<std::uint32_t>(rows_.size());
-        rows_.resize(rows_.size() + width_, 0);
+        rows_.resize(rows_.size() + width_);
     }
     return add_key_at(row + r, key, triphones);
 }
