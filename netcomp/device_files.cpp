@@ -428,22 +428,30 @@ bool write_whole_file(const std::string& path, const char* mode, const void* dat
 bool word_file::create(const std::string& path, int byte_order, std::size_t expected_words) {
     path_ = path;
     byte_order_ = byte_order;
-    bytes_.clear();
-    bytes_.reserve(2 * expected_words);
+    size_ = 0;
+    reserve(expected_words);
     error_.clear();
     return true;
+}
+
+void word_file::make_room(std::size_t more) {
+    const std::size_t capacity = std::max(2 * capacity_, size_ + more);
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
 }
 
 
 bool word_file::set(std::size_t index, long long value) {
     if (index >= words() || !fits(value)) return false;
-    store(&bytes_[2 * index], value);
+    store(bytes_.get() + 2 * index, value);
     return true;
 }
 
 bool word_file::finish() {
-    const bool ok = write_whole_file(path_, "wb", bytes_.data(), bytes_.size(), error_);
-    bytes_.clear();
+    const bool ok = write_whole_file(path_, "wb", bytes_.get(), size_, error_);
+    size_ = 0;
     return ok;
 }
 

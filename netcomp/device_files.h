@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -49,23 +50,25 @@ public:
     // would be copied at every step into fresh memory.
     bool create(const std::string& path, int byte_order, std::size_t expected_words = 0);
     // Room for `words` words in all, set aside now.
-    void reserve(std::size_t words) { bytes_.reserve(2 * words); }
+    void reserve(std::size_t words) {
+        if (2 * words > capacity_) make_room(2 * words - size_);
+    }
     // Appends a word: values from -32768 to 65535, in the file's byte order.
     // Inline: the model files are written a word at a time.
     bool put(long long value) {
         if (!fits(value)) return false;
-        const std::size_t at = bytes_.size();
-        bytes_.resize(at + 2);
-        store(&bytes_[at], value);
+        store(extend(1), value);
         return true;
     }
     // Whether a value goes into a word: -32768 to 65535.
     static bool fits(long long value) { return value >= -32768 && value <= 65535; }
-    // Room for count more words, to be filled with store().
+    // Room for count more words, to be filled with store() (every word of
+    // it: the room is not cleared).
     std::uint8_t* extend(std::size_t count) {
-        const std::size_t at = bytes_.size();
-        bytes_.resize(at + 2 * count);
-        return bytes_.data() + at;
+        if (capacity_ - size_ < 2 * count) make_room(2 * count);
+        std::uint8_t* const at = bytes_.get() + size_;
+        size_ += 2 * count;
+        return at;
     }
     // A 16-bit word (the low 16 bits of value) at out, in the file's byte order.
     void store(std::uint8_t* out, long long value) const {
@@ -95,16 +98,26 @@ public:
     }
     // Overwrites word `index` (already written).
     bool set(std::size_t index, long long value);
-    std::size_t words() const { return bytes_.size() / 2; }
+    std::size_t words() const { return size_ / 2; }
     // Writes the file; false (with error() telling why) when the system refuses.
     bool finish();
     const std::string& path() const { return path_; }
     const std::error_code& error() const { return error_; }
 
 private:
+    // At least `more` bytes of room after the words so far (twice the room
+    // before when that is more: a file grown word by word is copied a few
+    // times, not at every word).
+    void make_room(std::size_t more);
+
     std::string path_;
     int byte_order_ = 0;
-    std::vector<std::uint8_t> bytes_;
+    // The words so far, in room set aside ahead and never cleared before it
+    // is filled: the model files are written a word at a time, and a
+    // vector's resize for each word (which clears the new bytes) was a
+    // quarter of the model writer's instructions.
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t size_ = 0, capacity_ = 0;
     std::error_code error_;
 };
 
