@@ -247,9 +247,15 @@ private:
         void* view = ::mmap(nullptr, size, PROT_READ, flags, file.fd(), 0);
         if (view == MAP_FAILED) return false;
 #endif
-        data_ = static_cast<const std::uint8_t*>(view);
+        return keep_mapping(static_cast<const std::uint8_t*>(view), size, size);
+    }
+
+    // Takes bytes the system gave: `size` of them at `bytes`, in a mapping
+    // of `length` bytes that close() gives back.
+    bool keep_mapping(const std::uint8_t* bytes, std::size_t size, std::size_t length) {
+        data_ = bytes;
         size_ = size;
-        mapped_length_ = size;
+        mapped_length_ = length;
         mapped_ = true;
         return true;
     }
@@ -288,11 +294,7 @@ private:
             ::munmap(view, size);
             return false;
         }
-        data_ = bytes;
-        size_ = size;
-        mapped_length_ = size;
-        mapped_ = true;
-        return true;
+        return keep_mapping(bytes, size, size);
 #else
         (void)file;
         (void)size;
@@ -323,11 +325,7 @@ private:
             ::munmap(bytes, length);
             return false;
         }
-        data_ = bytes;
-        size_ = size;
-        mapped_length_ = length;
-        mapped_ = true;
-        return true;
+        return keep_mapping(bytes, size, length);
 #else
         (void)file;
         (void)size;
