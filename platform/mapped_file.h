@@ -94,6 +94,12 @@ public:
     // that verdict: `measure` until then, `map` or `copy` after. The bytes
     // are the same either way; tests set the verdict to try both.
     enum class large_file_way { measure, map, copy };
+    // Whether this system can tell: elsewhere large files are copied.
+#if defined(MADV_POPULATE_READ) && !defined(_WIN32)
+    static constexpr bool measures_large_files = true;
+#else
+    static constexpr bool measures_large_files = false;
+#endif
     static void set_large_file_way(large_file_way way) { verdict().store(way, std::memory_order_relaxed); }
     static large_file_way current_large_file_way() { return verdict().load(std::memory_order_relaxed); }
 
@@ -271,6 +277,7 @@ private:
     // Linux 5.14): the caller copies instead.
     bool map_where_cheap(source& file, std::size_t size) {
 #if defined(MADV_POPULATE_READ) && !defined(_WIN32)
+        static_assert(measures_large_files);
         // 16 pages: enough to tell 0.2-0.5 us a page from several, little
         // lost where the answer is to copy. A page more than 2 us is dear:
         // the copy costs about 1 us for each 4 KiB it zeroes and fills.

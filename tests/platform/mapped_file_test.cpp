@@ -39,8 +39,9 @@ TEST_P(MappedFile, GivesTheFileBytesEveryWay) {
             platform::mapped_file file;
             ASSERT_TRUE(file.open(path, UINT64_MAX, pages)) << size;
             // The first large whole file settles how the run's large files
-            // come in.
-            if (pages == platform::mapped_file::access::whole && size >= platform::mapped_file::huge_copy_bytes) {
+            // come in, where the system can tell.
+            if (platform::mapped_file::measures_large_files && pages == platform::mapped_file::access::whole &&
+                size >= platform::mapped_file::huge_copy_bytes) {
                 EXPECT_NE(platform::mapped_file::current_large_file_way(), Way::measure);
             }
             ASSERT_EQ(file.size(), size);
