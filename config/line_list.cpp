@@ -30,6 +30,7 @@
 #include "diagnostics/diagnostics.h"
 #include "formats/text_limits.h"
 #include "platform/platform.h"
+#include "platform/processor.h"
 
 namespace config {
 
@@ -283,11 +284,159 @@ __attribute__((target("avx512bw,bmi,bmi2,popcnt"))) std::size_t index_avx512(con
                                                                                    std::uint64_t& open_special) {
     return index_blocks<scan_block_avx512>(data, from, size, ends, open_special);
 }
+
+// The marker (see detail::line_marker) for processors that can gather bytes
+// from a register by index (VBMI) and pack the positions of the line feeds
+// into one (VBMI2). For each block: the line feeds' positions P, packed;
+// each line's start S (the position after the line feed before it); its
+// first byte, its last byte and its length looked up at once, and both
+// halves of the sieve. A line's lane j becomes its line feed again by
+// depositing the lane bits into the mask of line feeds (pdep). The line
+// that began before the block (lane 0) is looked up on its own, with the
+// exact tables.
+__attribute__((target("avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt,lzcnt"))) std::size_t mark_avx512vbmi2(
+    const char* data, std::size_t& from, std::size_t size, const detail::line_sieve& sieve,
+    detail::marked_line* out, detail::mark_state& state, std::size_t& lines) {
+    alignas(64) static constexpr std::array<std::uint8_t, 64> lane_numbers = [] {
+        std::array<std::uint8_t, 64> numbers{};
+        for (std::size_t k = 0; k < 64; ++k) numbers[k] = static_cast<std::uint8_t>(k);
+        return numbers;
+    }();
+    alignas(64) static constexpr std::array<std::uint8_t, 64> bucket_bits = [] {
+        std::array<std::uint8_t, 64> bits{};
+        for (std::size_t n = 0; n < 64; ++n) bits[n] = static_cast<std::uint8_t>(1u << (n % 8));
+        return bits;
+    }();
+    alignas(64) static constexpr std::array<std::uint8_t, 64> head_shift = detail::head_shift;
+    alignas(64) static constexpr std::array<std::uint8_t, 64> tail_shift = detail::tail_shift;
+    // The masked forms throughout: GCC 12's unmasked ones start from an
+    // undefined register and warn.
+    constexpr __mmask64 all = ~__mmask64{0};
+    const __m512i lanes = _mm512_load_si512(lane_numbers.data());
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i lane_before = _mm512_sub_epi8(lanes, one);
+    const __m512i buckets = _mm512_load_si512(bucket_bits.data());
+    const __m512i heads_shift = _mm512_load_si512(head_shift.data());
+    const __m512i tails_shift = _mm512_load_si512(tail_shift.data());
+    const __m512i heads_low = _mm512_load_si512(sieve.heads.data());
+    const __m512i heads_high = _mm512_load_si512(sieve.heads.data() + 64);
+    const __m512i tails_low = _mm512_load_si512(sieve.tails.data());
+    const __m512i tails_high = _mm512_load_si512(sieve.tails.data() + 64);
+
+    // First the sieve over the whole batch, with no branch that depends on
+    // the bytes, so that the blocks' long chains of lookups overlap; then
+    // the few marked lines, block by block.
+    std::uint64_t line_feeds_of[detail::index_batch_blocks];
+    std::uint64_t special_lines_of[detail::index_batch_blocks];
+    std::uint64_t marks_of[detail::index_batch_blocks];
+    std::uint32_t line_start_of[detail::index_batch_blocks];
+    std::uint64_t open = state.open_special;
+    std::uint32_t line_start = state.line_start;
+    std::size_t block = from;
+    const std::size_t stop = size - block > detail::index_batch_blocks * 64 ? block + detail::index_batch_blocks * 64
+                                                                           : size;
+    std::size_t blocks = 0;
+    for (; block < stop; block += 64, ++blocks) {
+        const char* bytes = data + block;
+        char padded[64];
+        if (size - block < 64) {
+            std::memset(padded, 'A', sizeof padded);
+            std::memcpy(padded, bytes, size - block);
+            bytes = padded;
+        }
+        const __m512i v = _mm512_loadu_si512(bytes);
+        const std::uint64_t line_feeds = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
+        const std::uint64_t special = _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(0x20)) |
+                                      _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(0x5C)),
+                                                             _mm512_set1_epi8(0x7A - 0x5C));
+        // The line feeds that end a line with a special byte, as in
+        // index_blocks (nearly every block of a word list has none).
+        std::uint64_t special_lines = 0;
+        if (((special & ~line_feeds) | open) != 0) {
+            const std::uint64_t others = ~line_feeds;
+            const std::uint64_t sum = others + (special & others);
+            const std::uint64_t carried = sum + open;
+            special_lines = carried & line_feeds;
+            open = (sum < others) | (carried < sum);
+        }
+        const auto base = static_cast<std::uint32_t>(block);
+        const int count = std::popcount(line_feeds);
+
+        // Lanes 1 to count - 1: the lines that begin inside the block.
+        const __m512i ends = _mm512_maskz_compress_epi8(line_feeds, lanes);
+        const __m512i starts = _mm512_add_epi8(_mm512_maskz_permutexvar_epi8(all, lane_before, ends), one);
+        const __m512i lengths = _mm512_sub_epi8(ends, starts);
+        const __m512i firsts = _mm512_maskz_permutexvar_epi8(all, starts, v);
+        const __m512i lasts = _mm512_maskz_permutexvar_epi8(all, _mm512_sub_epi8(ends, one), v);
+        const __m512i head = _mm512_maskz_permutex2var_epi8(
+            all, heads_low, _mm512_add_epi8(firsts, _mm512_maskz_permutexvar_epi8(all, lengths, heads_shift)),
+            heads_high);
+        const __m512i tail = _mm512_maskz_permutex2var_epi8(
+            all, tails_low, _mm512_add_epi8(lasts, _mm512_maskz_permutexvar_epi8(all, lengths, tails_shift)),
+            tails_high);
+        const std::uint64_t inside =
+            (count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1) & ~std::uint64_t{1};
+        const std::uint64_t sieved =
+            _mm512_test_epi8_mask(_mm512_and_si512(head, tail), _mm512_maskz_permutexvar_epi8(all, lengths, buckets)) &
+            inside;
+
+        // Lane 0: the line that began before the block (with no line feed
+        // in the block, the bit of none is taken).
+        const std::uint32_t first_end = base + static_cast<std::uint32_t>(std::countr_zero(line_feeds));
+        const std::uint64_t passes =
+            sieve.lets_through(std::string_view(data + line_start, first_end - line_start)) ? 1 : 0;
+        line_feeds_of[blocks] = line_feeds;
+        special_lines_of[blocks] = special_lines;
+        marks_of[blocks] = _pdep_u64(sieved, line_feeds) | special_lines | (line_feeds & (0 - line_feeds) & (0 - passes));
+        line_start_of[blocks] = line_start;
+        line_start = line_feeds != 0 ? base + 64 - static_cast<std::uint32_t>(std::countl_zero(line_feeds)) : line_start;
+    }
+
+    std::size_t n = 0;
+    std::size_t feeds = 0;
+    bool mark_next = state.mark_next;
+    for (std::size_t k = 0; k < blocks; ++k) {
+        const std::uint64_t line_feeds = line_feeds_of[k];
+        std::uint64_t marks = marks_of[k];
+        if (mark_next && line_feeds != 0) {
+            marks |= line_feeds & (0 - line_feeds);
+            mark_next = false;
+        }
+        const auto base = static_cast<std::uint32_t>(from + 64 * k);
+        while (marks != 0) {
+            const int at = std::countr_zero(marks);
+            const std::uint64_t bit = std::uint64_t{1} << at;
+            const std::uint64_t below = line_feeds & (bit - 1);
+            const std::uint32_t start =
+                below != 0 ? base + 64 - static_cast<std::uint32_t>(std::countl_zero(below)) : line_start_of[k];
+            const bool is_special = (special_lines_of[k] & bit) != 0;
+            out[n++] = {start, (base + static_cast<std::uint32_t>(at)) | (is_special ? detail::special_line_bit : 0),
+                        static_cast<std::uint32_t>(feeds) + static_cast<std::uint32_t>(std::popcount(below))};
+            marks &= marks - 1;
+            // A line with a special byte may continue into the next one
+            // (it ends in backslashes), and an empty line keeps on a
+            // continuation it is shown in: the next line is marked too,
+            // its line feed here or in a block to come.
+            if (is_special || start == base + static_cast<std::uint32_t>(at)) {
+                const std::uint64_t above = line_feeds & ~(bit | (bit - 1));
+                if (above != 0)
+                    marks |= above & (0 - above);
+                else
+                    mark_next = true;
+            }
+        }
+        feeds += static_cast<std::size_t>(std::popcount(line_feeds));
+    }
+    from = block;
+    state = {open, line_start, mark_next};
+    lines += feeds;
+    return n;
+}
 #endif
 
-// The widest indexer the processor runs, chosen on first use.
-detail::block_indexer chosen_indexer() {
-    static const detail::block_indexer chosen = detail::block_readers().front().index;
+// The widest reader the processor runs, chosen on first use.
+const detail::block_reader& chosen_reader() {
+    static const detail::block_reader chosen = detail::block_readers().front();
     return chosen;
 }
 
@@ -301,13 +450,8 @@ public:
 class line_scanner {
 public:
     line_scanner(const std::string& path, const line_filter& filter, line_visitor& visitor)
-        : path_(path), filter_(filter), visitor_(visitor), index_(chosen_indexer()) {
-        // An empty plain line and a comment are never shown: no bit for
-        // length 0, and none for a line that begins with "#".
-        for (std::size_t c = 0; c < 256; ++c)
-            tables_[c] = {filter.lengths[c] & ~std::uint64_t{1}, filter.lengths_by_last[c]};
-        tables_[static_cast<unsigned char>('#')].by_first = 0;
-    }
+        : path_(path), filter_(filter), visitor_(visitor), sieve_(detail::line_sieve::of(filter)),
+          index_(chosen_reader().index), mark_(chosen_reader().mark) {}
 
     // The next bytes of the file; data[-1] must be readable.
     void chunk(const char* data, std::size_t size) {
@@ -326,6 +470,10 @@ public:
         // Lines wholly inside the chunk; a line is plain when no special
         // byte lies between its start and its line feed. The plain lines
         // are nearly all of a word list and go no further than the filter.
+        if (mark_ != nullptr) {
+            marked(data, size, start);
+            return;
+        }
         std::size_t number = number_;
         std::uint64_t open_special = 0;  // 1: the line the block begins in has a special byte
         std::uint32_t* const ends = ends_.get();
@@ -348,6 +496,32 @@ public:
         if (start < size) carry(data + start, size - start);
     }
 
+    // The lines of a chunk from start (where a line begins) through a
+    // marker: only the lines it hands on are looked at.
+    void marked(const char* data, std::size_t size, std::size_t start) {
+        std::size_t number = number_;
+        // A line continued from before the chunk continues into its first.
+        detail::mark_state state{0, static_cast<std::uint32_t>(start), continued_};
+        detail::marked_line* const marks = marks_.get();
+        for (std::size_t block = start; block < size;) {
+            std::size_t lines = 0;
+            const std::size_t count = mark_(data, block, size, sieve_, marks, state, lines);
+            for (const detail::marked_line* at = marks; at != marks + count; ++at) {
+                const std::size_t end = at->end & ~detail::special_line_bit;
+                const std::string_view text(data + at->start, end - at->start);
+                if ((at->end & detail::special_line_bit) == 0 && !continued_) {
+                    if (sieve_.lets_through(text)) visitor_.line(text);
+                    continue;
+                }
+                number_ = number + at->number + 1;
+                physical(text, false);
+            }
+            number += lines;
+        }
+        number_ = number;
+        if (state.line_start < size) carry(data + state.line_start, size - state.line_start);
+    }
+
     // The plain lines of a batch from `at` up to the first marked one (or
     // to `last`); start moves past each. A plain line is shorter than a
     // chunk, so within the line limit, and its own logical line unless
@@ -357,7 +531,7 @@ public:
     // line (the chunk has a byte in front), shown never all the same.
     const std::uint32_t* show_plain(const char* data, std::size_t& start, const std::uint32_t* at,
                                     const std::uint32_t* last) {
-        const filter_bits* const tables = tables_.data();
+        const auto* const tables = sieve_.exact.data();
         std::size_t from = start;
         for (; at != last; ++at) {
             const std::size_t end = *at;
@@ -456,14 +630,11 @@ private:
     const std::string& path_;
     const line_filter& filter_;
     line_visitor& visitor_;
-    // The filter's two tables side by side, the first without empty lines
-    // and comments.
-    struct filter_bits {
-        std::uint64_t by_first, by_last;
-    };
-    std::array<filter_bits, 256> tables_;
+    const detail::line_sieve sieve_;
     detail::block_indexer index_;
+    detail::line_marker mark_;
     std::unique_ptr<std::uint32_t[]> ends_{new std::uint32_t[detail::index_room]};   // a batch's line feeds
+    std::unique_ptr<detail::marked_line[]> marks_{new detail::marked_line[detail::index_room]};
     std::size_t number_ = 0;  // physical lines begun
     std::string carry_;       // the start of a line a chunk ended in
     bool continued_ = false;  // logical_ waits for the next physical line
@@ -593,16 +764,37 @@ bool line_list_file::scan(const line_filter& filter, line_visitor& visitor, std:
 
 namespace detail {
 
+line_sieve line_sieve::of(const line_filter& filter) {
+    line_sieve sieve;
+    // An empty plain line and a comment are never shown: no bit for length
+    // 0, and none for a line that begins with "#".
+    for (std::size_t c = 0; c < 256; ++c)
+        sieve.exact[c] = {filter.lengths[c] & ~std::uint64_t{1}, filter.lengths_by_last[c]};
+    sieve.exact[static_cast<unsigned char>('#')].by_first = 0;
+    // Lengths 1 to 62: the lines that lie inside a block.
+    constexpr std::uint64_t inside = ((std::uint64_t{1} << 63) - 1) & ~std::uint64_t{1};
+    for (std::size_t c = 0; c < 256; ++c) {
+        for (std::uint64_t m = sieve.exact[c].by_first & inside; m != 0; m &= m - 1) {
+            const auto n = static_cast<std::size_t>(std::countr_zero(m));
+            sieve.heads[(c + head_shift[n]) % 128] |= static_cast<std::uint8_t>(1u << (n % 8));
+        }
+        for (std::uint64_t m = sieve.exact[c].by_last & inside; m != 0; m &= m - 1) {
+            const auto n = static_cast<std::size_t>(std::countr_zero(m));
+            sieve.tails[(c + tail_shift[n]) % 128] |= static_cast<std::uint8_t>(1u << (n % 8));
+        }
+    }
+    return sieve;
+}
+
 std::vector<block_reader> block_readers() {
     std::vector<block_reader> readers;
 #ifdef QV_LINE_LIST_WIDE
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-        __builtin_cpu_supports("popcnt"))
-        readers.push_back({"avx512bw", scan_block_avx512, index_avx512});
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-        __builtin_cpu_supports("popcnt"))
-        readers.push_back({"avx2", scan_block_avx2, index_avx2});
+    const platform::x86_features has = platform::processor_features();
+    const bool bits = has.bmi && has.bmi2 && has.popcnt;
+    if (has.avx512bw && has.avx512vbmi && has.avx512vbmi2 && bits && has.lzcnt)
+        readers.push_back({"avx512vbmi2", scan_block_avx512, index_avx512, mark_avx512vbmi2});
+    if (has.avx512bw && bits) readers.push_back({"avx512bw", scan_block_avx512, index_avx512});
+    if (has.avx2 && bits) readers.push_back({"avx2", scan_block_avx2, index_avx2});
 #endif
 #ifdef QV_LINE_LIST_SSE2
     readers.push_back({"sse2", scan_block_sse2, index_sse2});

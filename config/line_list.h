@@ -112,11 +112,77 @@ inline constexpr std::size_t index_batch_blocks = 16;
 inline constexpr std::size_t index_room = index_batch_blocks * 64 + 8;
 inline constexpr std::uint32_t special_line_bit = std::uint32_t{1} << 31;
 
-// A way to read blocks on this processor: its scan and its indexer.
+// The filter as the marker below applies it. exact: the filter's two tables
+// side by side, with no bit for an empty line and none for a line that begins
+// with "#" (never shown as plain lines). heads and tails: a sieve for a line
+// of 1 to 62 bytes that lies wholly inside a block of 64. A line of n bytes
+// with first byte f and last byte l gets past it when the bytes
+// heads[(f + head_shift[n]) % 128] and tails[(l + tail_shift[n]) % 128]
+// share bit n % 8. Every such line the exact tables let through gets past it
+// (the same bit is set in both for each pair of first byte and length, and of
+// last byte and length, the exact tables have), and few others do, so most
+// blocks of a word list are passed over without a look at a single line.
+struct line_sieve {
+    struct length_bits {
+        std::uint64_t by_first, by_last;
+    };
+    std::array<length_bits, 256> exact{};
+    alignas(64) std::array<std::uint8_t, 128> heads{};
+    alignas(64) std::array<std::uint8_t, 128> tails{};
+    static line_sieve of(const line_filter& filter);
+    // Whether the exact tables let a plain line through (the byte before
+    // text must be readable when text is empty).
+    bool lets_through(std::string_view text) const {
+        const std::size_t bit = text.size() > 63 ? 63 : text.size();
+        return ((exact[static_cast<unsigned char>(text.data()[0])].by_first &
+                 exact[static_cast<unsigned char>((text.data() + text.size())[-1])].by_last) >>
+                    bit &
+                1) != 0;
+    }
+};
+inline constexpr std::array<std::uint8_t, 64> head_shift = [] {
+    std::array<std::uint8_t, 64> shift{};
+    for (std::size_t n = 0; n < 64; ++n) shift[n] = static_cast<std::uint8_t>(n * 0x2F % 128);
+    return shift;
+}();
+inline constexpr std::array<std::uint8_t, 64> tail_shift = [] {
+    std::array<std::uint8_t, 64> shift{};
+    for (std::size_t n = 0; n < 64; ++n) shift[n] = static_cast<std::uint8_t>((n * 0x53 + 0x11) % 128);
+    return shift;
+}();
+
+// A line a marker hands on: the offsets of its first byte and of its line
+// feed (bit 31 set when the line holds a special byte), and the number of
+// line feeds before it in the batch.
+struct marked_line {
+    std::uint32_t start;
+    std::uint32_t end;
+    std::uint32_t number;
+};
+// What a marker carries from batch to batch of a chunk: whether the open
+// line holds a special byte, where it began, and whether it is to be marked
+// (it follows a line with a special byte, which may continue into it).
+struct mark_state {
+    std::uint64_t open_special = 0;
+    std::uint32_t line_start = 0;
+    bool mark_next = false;
+};
+// The lines of up to index_batch_blocks blocks of a chunk from `block` on
+// that need a look, in order: every line with a special byte, the line after
+// each (and after each empty line so marked), the line the state marks, and every plain line that gets past the
+// sieve (the first line ending in a block by its exact tables instead). The
+// batch's line feeds are added to `lines`; out needs index_room entries.
+using line_marker = std::size_t (*)(const char* data, std::size_t& block, std::size_t size, const line_sieve& sieve,
+                                    marked_line* out, mark_state& state, std::size_t& lines);
+
+// A way to read blocks on this processor: its scan and its indexer, and a
+// marker where the processor can sieve a block's lines at once (none
+// otherwise).
 struct block_reader {
     std::string name;
     block_scanner scan;
     block_indexer index;
+    line_marker mark = nullptr;
 };
 
 // The ways this processor runs, widest first (the reader uses the first);

@@ -444,3 +444,95 @@ TEST(LineListScan, EveryIndexerFindsTheSameLineFeeds) {
         }
     }
 }
+
+// Every marker this processor runs hands on, in order and with their starts
+// and numbers, every line with a special byte, the line after it (and after
+// an empty line it hands on), and every plain line the filter lets through,
+// whatever the sieve lets pass besides; across batches, with the line feeds
+// counted.
+TEST(LineListScan, EveryMarkerHandsOnTheLinesThatNeedALook) {
+    std::uint32_t seed = 4242;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const std::vector<std::string> words = {"A", "AN", "LICHT", "KUECHE", "WOHNZIMMER", std::string(62, 'Q'),
+                                            std::string(63, 'R'), std::string(70, 'S')};
+    for (int round = 0; round < 60; ++round) {
+        // Words and lines of random letters, empty lines, a special byte now and then.
+        std::string chunk;
+        const std::size_t lines_wanted = 1 + next() % 400;
+        const std::uint32_t special_every = round % 3 == 0 ? 3 : 30 + round;
+        for (std::size_t k = 0; k < lines_wanted; ++k) {
+            const std::uint32_t r = next() >> 8;
+            if (r % 4 == 0) {
+                chunk += words[(r >> 4) % words.size()];
+            } else if (r % 9 != 1) {
+                for (std::size_t n = (r >> 4) % 14; n > 0; --n) chunk += static_cast<char>('A' + next() % 26);
+            }
+            if ((r >> 12) % special_every == 1) chunk += static_cast<char>(next() % 2 ? '\\' : ' ');
+            chunk += '\n';
+        }
+        if (next() % 2) chunk += "TAIL";
+        const std::size_t size = chunk.size();
+        line_filter filter;
+        for (const std::string& word : words)
+            if (next() % 2) filter.add(word);
+        if (round % 10 == 0) filter = line_filter::everything();
+        const auto sieve = config::detail::line_sieve::of(filter);
+
+        // Every line ending in a line feed: start, end, special.
+        struct line_at {
+            std::uint32_t start, end;
+            bool special;
+        };
+        std::vector<line_at> all;
+        std::uint32_t start = 0;
+        bool special = false;
+        for (std::size_t k = 0; k < size; ++k) {
+            const auto c = static_cast<unsigned char>(chunk[k]);
+            if (c == '\n') {
+                all.push_back({start, static_cast<std::uint32_t>(k), special});
+                start = static_cast<std::uint32_t>(k) + 1;
+                special = false;
+            } else if (c <= 0x20 || (c >= 0x5C && c <= 0x7A)) {
+                special = true;
+            }
+        }
+        for (const auto& reader : config::detail::block_readers()) {
+            if (reader.mark == nullptr) continue;
+            SCOPED_TRACE(reader.name);
+            std::vector<config::detail::marked_line> marks(config::detail::index_room);
+            config::detail::mark_state state;
+            std::vector<std::size_t> handed;  // line numbers, from 0
+            std::size_t lines = 0;
+            for (std::size_t block = 0; block < size;) {
+                const std::size_t before = lines;
+                const std::size_t count = reader.mark(chunk.data(), block, size, sieve, marks.data(), state, lines);
+                for (std::size_t k = 0; k < count; ++k) {
+                    const auto& mark = marks[k];
+                    const std::size_t number = before + mark.number;
+                    ASSERT_LT(number, all.size());
+                    ASSERT_TRUE(handed.empty() || number > handed.back());
+                    EXPECT_EQ(mark.start, all[number].start);
+                    EXPECT_EQ(mark.end & ~config::detail::special_line_bit, all[number].end);
+                    EXPECT_EQ((mark.end & config::detail::special_line_bit) != 0, all[number].special);
+                    handed.push_back(number);
+                }
+            }
+            EXPECT_EQ(lines, all.size());
+            EXPECT_EQ(state.line_start, all.empty() ? 0 : all.back().end + 1);
+            const auto was_handed = [&](std::size_t number) {
+                return std::binary_search(handed.begin(), handed.end(), number);
+            };
+            for (std::size_t number = 0; number < all.size(); ++number) {
+                const line_at& line = all[number];
+                const std::string_view text(chunk.data() + line.start, line.end - line.start);
+                const bool after = number > 0 && was_handed(number - 1) &&
+                                   (all[number - 1].special || all[number - 1].start == all[number - 1].end);
+                const bool wanted = !line.special && !text.empty() && filter.lengths[static_cast<unsigned char>(text.front())] >>
+                                                                              std::min<std::size_t>(text.size(), 63) & 1 &&
+                                    filter.lengths_by_last[static_cast<unsigned char>(text.back())] >>
+                                            std::min<std::size_t>(text.size(), 63) & 1 && text.front() != '#';
+                if (line.special || after || wanted) EXPECT_TRUE(was_handed(number)) << "line " << number;
+            }
+        }
+    }
+}
