@@ -330,6 +330,9 @@ __attribute__((target("avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
     std::uint64_t special_lines_of[detail::index_batch_blocks];
     std::uint64_t marks_of[detail::index_batch_blocks];
     std::uint32_t line_start_of[detail::index_batch_blocks];
+    std::uint32_t feeds_before[detail::index_batch_blocks];
+    std::uint32_t marked_blocks = 0;  // bit k: block k has a marked line
+    std::uint32_t feeds = 0;
     std::uint64_t open = state.open_special;
     std::uint32_t line_start = state.line_start;
     std::size_t block = from;
@@ -387,21 +390,39 @@ __attribute__((target("avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
             sieve.lets_through(std::string_view(data + line_start, first_end - line_start)) ? 1 : 0;
         line_feeds_of[blocks] = line_feeds;
         special_lines_of[blocks] = special_lines;
-        marks_of[blocks] = _pdep_u64(sieved, line_feeds) | special_lines | (line_feeds & (0 - line_feeds) & (0 - passes));
+        marks_of[blocks] =
+            _pdep_u64(sieved, line_feeds) | special_lines | (line_feeds & (0 - line_feeds) & (0 - passes));
         line_start_of[blocks] = line_start;
+        feeds_before[blocks] = feeds;
+        feeds += static_cast<std::uint32_t>(count);
+        marked_blocks |= static_cast<std::uint32_t>(marks_of[blocks] != 0) << blocks;
         line_start = line_feeds != 0 ? base + 64 - static_cast<std::uint32_t>(std::countl_zero(line_feeds)) : line_start;
     }
 
+    // Then the blocks with marked lines. A line to be marked after the
+    // last one of a block is the first of the next block with a line feed.
     std::size_t n = 0;
-    std::size_t feeds = 0;
     bool mark_next = state.mark_next;
-    for (std::size_t k = 0; k < blocks; ++k) {
+    const auto mark_first_after = [&](std::size_t k) {
+        for (; k < blocks; ++k) {
+            const std::uint64_t line_feeds = line_feeds_of[k];
+            if (line_feeds != 0) {
+                marks_of[k] |= line_feeds & (0 - line_feeds);
+                marked_blocks |= std::uint32_t{1} << k;
+                return;
+            }
+        }
+        mark_next = true;
+    };
+    if (mark_next) {
+        mark_next = false;
+        mark_first_after(0);
+    }
+    while (marked_blocks != 0) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(marked_blocks));
+        marked_blocks &= marked_blocks - 1;
         const std::uint64_t line_feeds = line_feeds_of[k];
         std::uint64_t marks = marks_of[k];
-        if (mark_next && line_feeds != 0) {
-            marks |= line_feeds & (0 - line_feeds);
-            mark_next = false;
-        }
         const auto base = static_cast<std::uint32_t>(from + 64 * k);
         while (marks != 0) {
             const int at = std::countr_zero(marks);
@@ -411,7 +432,7 @@ __attribute__((target("avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
                 below != 0 ? base + 64 - static_cast<std::uint32_t>(std::countl_zero(below)) : line_start_of[k];
             const bool is_special = (special_lines_of[k] & bit) != 0;
             out[n++] = {start, (base + static_cast<std::uint32_t>(at)) | (is_special ? detail::special_line_bit : 0),
-                        static_cast<std::uint32_t>(feeds) + static_cast<std::uint32_t>(std::popcount(below))};
+                        feeds_before[k] + static_cast<std::uint32_t>(std::popcount(below))};
             marks &= marks - 1;
             // A line with a special byte may continue into the next one
             // (it ends in backslashes), and an empty line keeps on a
@@ -422,10 +443,9 @@ __attribute__((target("avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
                 if (above != 0)
                     marks |= above & (0 - above);
                 else
-                    mark_next = true;
+                    mark_first_after(k + 1);
             }
         }
-        feeds += static_cast<std::size_t>(std::popcount(line_feeds));
     }
     from = block;
     state = {open, line_start, mark_next};
