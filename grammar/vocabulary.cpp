@@ -190,7 +190,19 @@ public:
         std::sort(words_.begin(), words_.end());
         words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
         found_.assign(words_.size(), false);
-        index_ = word_index(words_);
+        // At most a quarter of the slots taken; each keeps its word's whole
+        // key, so that a line that is none of the words (most of those the
+        // filter lets through) is told apart without comparing bytes.
+        std::size_t size = 16;
+        while (size < 4 * words_.size()) size *= 2;
+        slots_.assign(size, slot{});
+        mask_ = size - 1;
+        for (std::size_t k = 0; k < words_.size(); ++k) {
+            const std::uint64_t key = word_key(words_[k]);
+            std::size_t at = key & mask_;
+            while (slots_[at].position != 0) at = (at + 1) & mask_;
+            slots_[at] = {key, static_cast<std::uint32_t>(k + 1)};
+        }
         for (const std::string& word : words_) filter_.add(word);
     }
     const config::line_filter& filter() const { return filter_; }
@@ -204,14 +216,25 @@ public:
             stripped_.erase(std::remove(stripped_.begin(), stripped_.end(), '_'), stripped_.end());
             text = stripped_;
         }
-        const std::size_t k = index_.position(words_, text);
-        if (k != word_index::npos) found_[k] = true;
+        const std::uint64_t key = word_key(text);
+        for (std::size_t at = key & mask_; slots_[at].position != 0; at = (at + 1) & mask_) {
+            const std::size_t k = slots_[at].position - 1;
+            if (slots_[at].key == key && words_[k] == text) {
+                found_[k] = true;
+                return;
+            }
+        }
     }
 
 private:
-    text_list words_;
+    struct slot {
+        std::uint64_t key = 0;
+        std::uint32_t position = 0;  // 1 + position in words_; 0 = free
+    };
+    text_list words_;   // sorted, each once
     std::vector<bool> found_;
-    word_index index_;
+    std::vector<slot> slots_;
+    std::size_t mask_ = 0;
     config::line_filter filter_;
     std::string stripped_;
 };
