@@ -383,9 +383,12 @@ __attribute__((target("avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
             _mm512_test_epi8_mask(_mm512_and_si512(head, tail), _mm512_maskz_permutexvar_epi8(all, lengths, buckets)) &
             inside;
 
-        // Lane 0: the line that began before the block (with no line feed
-        // in the block, the bit of none is taken).
-        const std::uint32_t first_end = base + static_cast<std::uint32_t>(std::countr_zero(line_feeds));
+        // Lane 0: the line that began before the block. With no line feed
+        // in the block, an empty line at its start is looked up (the block
+        // may be the chunk's last, shorter than 64 bytes) and the bit of
+        // none is taken.
+        const std::uint32_t first_end =
+            line_feeds != 0 ? base + static_cast<std::uint32_t>(std::countr_zero(line_feeds)) : line_start;
         const std::uint64_t passes =
             sieve.lets_through(std::string_view(data + line_start, first_end - line_start)) ? 1 : 0;
         line_feeds_of[blocks] = line_feeds;

@@ -11,7 +11,11 @@
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The header is written for C: its functions return _Bool, which Clang does
+// not know in C++.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 #define QV_PROCESSOR_FROM_LIBC 1
 #endif
 #endif

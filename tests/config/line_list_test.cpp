@@ -477,6 +477,9 @@ TEST(LineListScan, EveryMarkerHandsOnTheLinesThatNeedALook) {
             if (next() % 2) filter.add(word);
         if (round % 10 == 0) filter = line_filter::everything();
         const auto sieve = config::detail::line_sieve::of(filter);
+        // The byte before the chunk is readable, as in the reader's buffer.
+        const std::string room = "\n" + chunk;
+        const char* const data = room.data() + 1;
 
         // Every line ending in a line feed: start, end, special.
         struct line_at {
@@ -505,7 +508,7 @@ TEST(LineListScan, EveryMarkerHandsOnTheLinesThatNeedALook) {
             std::size_t lines = 0;
             for (std::size_t block = 0; block < size;) {
                 const std::size_t before = lines;
-                const std::size_t count = reader.mark(chunk.data(), block, size, sieve, marks.data(), state, lines);
+                const std::size_t count = reader.mark(data, block, size, sieve, marks.data(), state, lines);
                 for (std::size_t k = 0; k < count; ++k) {
                     const auto& mark = marks[k];
                     const std::size_t number = before + mark.number;
@@ -527,11 +530,14 @@ TEST(LineListScan, EveryMarkerHandsOnTheLinesThatNeedALook) {
                 const std::string_view text(chunk.data() + line.start, line.end - line.start);
                 const bool after = number > 0 && was_handed(number - 1) &&
                                    (all[number - 1].special || all[number - 1].start == all[number - 1].end);
-                const bool wanted = !line.special && !text.empty() && filter.lengths[static_cast<unsigned char>(text.front())] >>
-                                                                              std::min<std::size_t>(text.size(), 63) & 1 &&
-                                    filter.lengths_by_last[static_cast<unsigned char>(text.back())] >>
-                                            std::min<std::size_t>(text.size(), 63) & 1 && text.front() != '#';
-                if (line.special || after || wanted) EXPECT_TRUE(was_handed(number)) << "line " << number;
+                const auto has_bit = [&](const std::array<std::uint64_t, 256>& table, char c) {
+                    return (table[static_cast<unsigned char>(c)] >> std::min<std::size_t>(text.size(), 63) & 1) != 0;
+                };
+                const bool wanted = !line.special && !text.empty() && text.front() != '#' &&
+                                    has_bit(filter.lengths, text.front()) && has_bit(filter.lengths_by_last, text.back());
+                if (line.special || after || wanted) {
+                    EXPECT_TRUE(was_handed(number)) << "line " << number;
+                }
             }
         }
     }
