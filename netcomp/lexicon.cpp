@@ -673,7 +673,9 @@ constexpr std::size_t small_segment_bytes = 2048;
         std::memset(w.script, 0, lf::max_keep_count);
         w.script_length = lf::max_keep_count;
     }
-    const auto keep = [&](std::size_t entry_end, const walk_state& at, std::uint64_t unknown_bytes) {
+    // Out of line: the walk's loop keeps its state in registers.
+    const auto keep = [&](std::size_t entry_end, const walk_state& at, std::uint64_t unknown_bytes)
+                          __attribute__((noinline)) {
         const auto offset = static_cast<std::uint32_t>(checkpoint_bytes.size());
         checkpoint_bytes.append(at.word, at.word_length);
         checkpoint_bytes.append(reinterpret_cast<const char*>(at.script), at.script_length);
