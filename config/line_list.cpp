@@ -203,6 +203,35 @@ __attribute__((target("avx512bw"))) inline block_bits scan_block_avx512(const ch
 }
 #endif
 
+// Where a batch of blocks from `block` on ends: after index_batch_blocks
+// blocks, or at the chunk's end.
+std::size_t batch_end(std::size_t block, std::size_t size) {
+    return size - block > detail::index_batch_blocks * 64 ? block + detail::index_batch_blocks * 64 : size;
+}
+
+// The 64 bytes of the block at offset `block`; the chunk's last block, when
+// shorter, copied into padded and filled up with a plain letter.
+[[gnu::always_inline]] inline const char* block_bytes(const char* data, std::size_t block, std::size_t size,
+                                                      char (&padded)[64]) {
+    if (size - block >= 64) return data + block;
+    std::memset(padded, 'A', sizeof padded);
+    std::memcpy(padded, data + block, size - block);
+    return padded;
+}
+
+// The line feeds that end a line with a special byte, all at once: adding
+// the special bytes (line feeds aside) to a mask of ones everywhere but at
+// the line feeds carries each of them up to the next line feed, and no
+// further. The carry out of the block says the same of the line still open.
+[[gnu::always_inline]] inline std::uint64_t special_line_ends(std::uint64_t line_feeds, std::uint64_t special,
+                                                              std::uint64_t& open) {
+    const std::uint64_t others = ~line_feeds;
+    const std::uint64_t sum = others + (special & others);
+    const std::uint64_t carried = sum + open;
+    open = (sum < others) | (carried < sum);
+    return carried & line_feeds;
+}
+
 // The line feeds of a batch of blocks (see detail::block_indexer) with
 // the scan Scan. Inlined into one function per processor kind, so that the
 // bit counts below are single instructions where the processor has them. A
@@ -215,27 +244,11 @@ template <block_bits (*Scan)(const char*)>
     std::size_t n = 0;
     std::size_t block = from;
     std::uint64_t open = open_special;
-    const std::size_t stop = size - block > detail::index_batch_blocks * 64 ? block + detail::index_batch_blocks * 64
-                                                                           : size;
+    const std::size_t stop = batch_end(block, size);
     for (; block < stop; block += 64) {
-        const char* bytes = data + block;
         char padded[64];
-        if (size - block < 64) {
-            std::memset(padded, 'A', sizeof padded);
-            std::memcpy(padded, bytes, size - block);
-            bytes = padded;
-        }
-        const block_bits bits = Scan(bytes);
-        // The line feeds that end a line with a special byte, all at
-        // once: adding the special bytes (line feeds aside) to a mask of
-        // ones everywhere but at the line feeds carries each of them up to
-        // the next line feed, and no further. The carry out of the block
-        // says the same of the line still open.
-        const std::uint64_t others = ~bits.line_feeds;
-        const std::uint64_t sum = others + (bits.special & others);
-        const std::uint64_t carried = sum + open;
-        const std::uint64_t special_lines = carried & bits.line_feeds;
-        open = (sum < others) | (carried < sum);
+        const block_bits bits = Scan(block_bytes(data, block, size, padded));
+        const std::uint64_t special_lines = special_line_ends(bits.line_feeds, bits.special, open);
         std::uint64_t feeds = bits.line_feeds;
         const auto base = static_cast<std::uint32_t>(block);
         std::uint32_t* const out = ends + n;
@@ -336,32 +349,18 @@ __attribute__((target("avx512bw,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt,lzcnt")))
     std::uint64_t open = state.open_special;
     std::uint32_t line_start = state.line_start;
     std::size_t block = from;
-    const std::size_t stop = size - block > detail::index_batch_blocks * 64 ? block + detail::index_batch_blocks * 64
-                                                                           : size;
+    const std::size_t stop = batch_end(block, size);
     std::size_t blocks = 0;
     for (; block < stop; block += 64, ++blocks) {
-        const char* bytes = data + block;
         char padded[64];
-        if (size - block < 64) {
-            std::memset(padded, 'A', sizeof padded);
-            std::memcpy(padded, bytes, size - block);
-            bytes = padded;
-        }
-        const __m512i v = _mm512_loadu_si512(bytes);
+        const __m512i v = _mm512_loadu_si512(block_bytes(data, block, size, padded));
         const std::uint64_t line_feeds = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
         const std::uint64_t special = _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(0x20)) |
                                       _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(0x5C)),
                                                              _mm512_set1_epi8(0x7A - 0x5C));
-        // The line feeds that end a line with a special byte, as in
-        // index_blocks (nearly every block of a word list has none).
-        std::uint64_t special_lines = 0;
-        if (((special & ~line_feeds) | open) != 0) {
-            const std::uint64_t others = ~line_feeds;
-            const std::uint64_t sum = others + (special & others);
-            const std::uint64_t carried = sum + open;
-            special_lines = carried & line_feeds;
-            open = (sum < others) | (carried < sum);
-        }
+        // Nearly every block of a word list has no special byte.
+        const std::uint64_t special_lines =
+            ((special & ~line_feeds) | open) != 0 ? special_line_ends(line_feeds, special, open) : 0;
         const auto base = static_cast<std::uint32_t>(block);
         const int count = std::popcount(line_feeds);
 
