@@ -140,14 +140,20 @@ struct line_sieve {
                 1) != 0;
     }
 };
+// Both shifts step by an odd number that is 5 modulo 16, so that lengths 8
+// or 16 apart (which test the same bit) land 40 and 80 slots apart, further
+// than the letters A to Z lie from each other: a word's slot is seldom that
+// of another length. (With a step of 47, lengths 8 apart lay 8 slots apart,
+// and one in ten to one in six of the lines that got past the sieve of a
+// German word list were lines the filter does not let through.)
 inline constexpr std::array<std::uint8_t, 64> head_shift = [] {
     std::array<std::uint8_t, 64> shift{};
-    for (std::size_t n = 0; n < 64; ++n) shift[n] = static_cast<std::uint8_t>(n * 0x2F % 128);
+    for (std::size_t n = 0; n < 64; ++n) shift[n] = static_cast<std::uint8_t>(n * 37 % 128);
     return shift;
 }();
 inline constexpr std::array<std::uint8_t, 64> tail_shift = [] {
     std::array<std::uint8_t, 64> shift{};
-    for (std::size_t n = 0; n < 64; ++n) shift[n] = static_cast<std::uint8_t>((n * 0x53 + 0x11) % 128);
+    for (std::size_t n = 0; n < 64; ++n) shift[n] = static_cast<std::uint8_t>((n * 53 + 17) % 128);
     return shift;
 }();
 
