@@ -175,9 +175,11 @@ struct mark_state {
 };
 // The lines of up to index_batch_blocks blocks of a chunk from `block` on
 // that need a look, in order: every line with a special byte, the line after
-// each (and after each empty line so marked), the line the state marks, and every plain line that gets past the
-// sieve (the first line ending in a block by its exact tables instead). The
-// batch's line feeds are added to `lines`; out needs index_room entries.
+// each (and after each empty line so marked), the line the state marks, and
+// every plain line that gets past the sieve (the line that began before a
+// block is looked up in the exact tables instead). data[-1] must be
+// readable. The batch's line feeds are added to `lines`; out needs
+// index_room entries.
 using line_marker = std::size_t (*)(const char* data, std::size_t& block, std::size_t size, const line_sieve& sieve,
                                     marked_line* out, mark_state& state, std::size_t& lines);
 
