@@ -153,12 +153,16 @@ program_result run_program(const std::string& program, const std::vector<std::st
 #endif
     int raw = std::system(line.c_str());
 #ifdef _WIN32
-    // -1 means the command interpreter itself could not be started, so the
-    // program never ran; under wine that happens now and then when the host
-    // is busy. Try again a few times before reporting it as the run's status.
-    for (int attempt = 1; raw == -1 && attempt <= 4; ++attempt) {
-        std::cerr << "run_program: the command interpreter did not start (errno " << errno
-                  << "), attempt " << attempt + 1 << '\n';
+    // -1 means the command interpreter itself could not be started, and
+    // 9009 that it started but could not start the program (its status for
+    // a command it cannot find): either way the program never ran. Under
+    // wine both happen now and then when the host is busy (9009 once in a
+    // CI run, for a program that ran in the tests before and after). Try
+    // again a few times before reporting it as the run's status; none of
+    // our programs exits with 9009.
+    for (int attempt = 1; (raw == -1 || raw == 9009) && attempt <= 4; ++attempt) {
+        std::cerr << "run_program: the command interpreter did not start the program (status " << raw
+                  << ", errno " << errno << "), attempt " << attempt + 1 << '\n';
         std::this_thread::sleep_for(std::chrono::milliseconds(250 * attempt));
         raw = std::system(line.c_str());
     }
