@@ -192,7 +192,9 @@ public:
         found_.assign(words_.size(), false);
         // At most a quarter of the slots taken; each keeps its word's whole
         // key, so that a line that is none of the words (most of those the
-        // filter lets through) is told apart without comparing bytes.
+        // filter lets through) is told apart without comparing bytes. Not a
+        // word_index: that one keeps positions only (4 bytes a slot, for
+        // lists of hundreds of thousands of words), and compares bytes.
         std::size_t size = 16;
         while (size < 4 * words_.size()) size *= 2;
         slots_.assign(size, slot{});
