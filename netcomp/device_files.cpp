@@ -2,12 +2,17 @@
 #include "netcomp/device_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "formats/byte_order.h"
 #include "formats/card_files.h"
@@ -129,6 +134,10 @@ struct model_writer {
     written_numbers state_map, matrix_map;
     state_record record;   // the state being written, its room reused
     std::vector<std::int16_t> components;   // the mean or variance being written, likewise
+#if defined(__SSE2__)
+    std::array<std::int16_t, 16> offset_lanes{};   // the fixed mean offset, then zeros
+    std::size_t offset_lanes_for = 0;              // the h they were made for
+#endif
     std::vector<long long> written_state_offsets;
     long long means_written = 0, variances_written = 0;
     long long next_state_offset = 0, next_matrix_offset = 0;
@@ -180,14 +189,34 @@ struct model_writer {
         // The vector taken in one piece (a feature vector is some dozen
         // components); components are 16-bit and the offset sums clamped,
         // so every value fits its word.
-        components.resize(static_cast<std::size_t>(d));
-        v16.copy(base, components.size(), components.data());
-        const std::int64_t offsets = add_offset ? h : 0;
-        for (std::size_t j = 0; j < static_cast<std::size_t>(offsets); ++j)
+        const auto n = static_cast<std::size_t>(d);
+        // Room for a whole group of 16 for the offset's sums.
+        if (components.size() < std::max<std::size_t>(n, 16)) components.resize(std::max<std::size_t>(n, 16));
+        v16.copy(base, n, components.data());
+        if (add_offset) add_mean_offset(static_cast<std::size_t>(h));
+        f.store_all(f.extend(n), components.data(), n);
+        return true;
+    }
+
+    // The fixed mean offset added to the first h components (h at most 11),
+    // the sums clamped to 16 bits: a saturating add, 16 lanes at once where
+    // the processor has SSE2, the lanes from h on adding 0.
+    void add_mean_offset(std::size_t h) {
+#if defined(__SSE2__)
+        if (offset_lanes_for != h) {
+            offset_lanes.fill(0);
+            std::copy_n(mf::fixed_mean_offset.begin(), h, offset_lanes.begin());
+            offset_lanes_for = h;
+        }
+        auto* const c = reinterpret_cast<__m128i*>(components.data());
+        const auto* const o = reinterpret_cast<const __m128i*>(offset_lanes.data());
+        _mm_storeu_si128(c, _mm_adds_epi16(_mm_loadu_si128(c), _mm_loadu_si128(o)));
+        _mm_storeu_si128(c + 1, _mm_adds_epi16(_mm_loadu_si128(c + 1), _mm_loadu_si128(o + 1)));
+#else
+        for (std::size_t j = 0; j < h; ++j)
             components[j] =
                 static_cast<std::int16_t>(std::clamp<int>(components[j] + mf::fixed_mean_offset[j], -32768, 32767));
-        f.store_all(f.extend(components.size()), components.data(), components.size());
-        return true;
+#endif
     }
 
     bool write_state(std::uint32_t old_state) {

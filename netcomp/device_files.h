@@ -6,8 +6,10 @@
 // written with wrapped values.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -79,9 +81,24 @@ public:
     }
     // n words at out, the low 16 bits of values[0, n), in the file's byte
     // order: the order is asked once for the run (model vectors are
-    // written a few dozen components at a time).
+    // written a few dozen components at a time). 16-bit values are their
+    // own words: copied as they are where the file's order is the
+    // machine's, else with their two bytes swapped (a loop the compiler
+    // turns into vector shuffles, as out and values never overlap).
     template <typename Value>
-    void store_all(std::uint8_t* out, const Value* values, std::size_t n) const {
+    void store_all(std::uint8_t* __restrict out, const Value* __restrict values, std::size_t n) const {
+        if constexpr (sizeof(Value) == 2) {
+            if ((byte_order_ != 0) == (std::endian::native == std::endian::little)) {
+                if (n > 0) std::memcpy(out, values, 2 * n);
+                return;
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto word = static_cast<std::uint16_t>(values[i]);
+                const auto swapped = static_cast<std::uint16_t>(word << 8 | word >> 8);
+                std::memcpy(out + 2 * i, &swapped, 2);
+            }
+            return;
+        }
         if (byte_order_ == 0) {
             for (std::size_t i = 0; i < n; ++i, out += 2) {
                 const auto word = static_cast<unsigned>(values[i]) & 0xFFFFu;

@@ -207,7 +207,10 @@ bool read_sized(const std::string& path, std::vector<T>& out) {
     return f.table(out, std::min<std::uint64_t>(bytes / sizeof(T), f.left() / sizeof(T)));
 }
 
-bool read_trees(model_data& model, const std::string& path) { return read_sized(path, model.trees); }
+bool read_trees(model_data& model, const std::string& path) {
+    model.subtree_ends.clear();
+    return read_sized(path, model.trees);
+}
 
 bool read_tree_roots(model_data& model, const std::string& path) { return read_sized(path, model.tree_roots); }
 

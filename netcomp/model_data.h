@@ -104,6 +104,12 @@ struct model_data {
     std::vector<std::uint8_t> questions;         // "_qs.bin": count byte + phone bytes per question
     std::vector<std::uint32_t> question_offsets; // "_qstbl.bin"
     std::vector<std::uint16_t> trees;            // "_tree.bin": preorder trees
+    // One past the last word of the subtree at each position of `trees`
+    // (no_subtree_end when it runs past the file): a walk that skips a
+    // subtree jumps instead of reading it. Made from `trees` by the first
+    // state selection that needs it.
+    mutable std::vector<std::uint32_t> subtree_ends;
+    static constexpr std::uint32_t no_subtree_end = 0xFFFFFFFFu;
     std::vector<std::uint32_t> tree_roots;       // "_treetbl.bin"
 
     std::vector<std::int16_t> matrices;          // LNG-5.bin

@@ -61,8 +61,30 @@ bool walk_question(const model_data& model, std::uint16_t q, int left, int right
     return true;
 }
 
+// Where each subtree of the preorder trees ends: a leaf is one word (top bit
+// set), an inner node its question word followed by two subtrees. From the
+// last position back, so that both subtrees' ends are known.
+void find_subtree_ends(const model_data& model) {
+    const std::vector<std::uint16_t>& tree = model.trees;
+    const std::size_t n = tree.size();
+    constexpr std::uint32_t past = model_data::no_subtree_end;
+    std::vector<std::uint32_t>& ends = model.subtree_ends;
+    ends.resize(n);
+    for (std::size_t pos = n; pos-- > 0;) {
+        if (tree[pos] & 0x8000) {
+            ends[pos] = static_cast<std::uint32_t>(pos + 1);
+            continue;
+        }
+        const std::uint32_t yes_end = pos + 1 < n ? ends[pos + 1] : past;
+        ends[pos] = yes_end < n ? ends[yes_end] : past;
+    }
+}
+
 int tree_state(const compiler_context& context, const triphone& tri, int s, int k) {
     const model_data& model = context.model;
+    // Positions are 32-bit in the table of ends (a tree file is far smaller).
+    if (model.trees.size() >= model_data::no_subtree_end) return -1;
+    if (model.subtree_ends.size() != model.trees.size()) find_subtree_ends(model);
     const auto& roots = model.tree_roots;
     std::int64_t sets = model.header[mf::model_sets];
     std::int64_t index = std::int64_t(s) + std::int64_t(tri.centre) * sets;
@@ -81,13 +103,9 @@ int tree_state(const compiler_context& context, const triphone& tri, int s, int 
         bool holds;
         if (!walk_question(model, word, tri.left, tri.right, holds)) return -1;
         if (holds) continue;
-        // Skip the yes-subtree: a leaf is one word, an inner node its
-        // question word followed by two subtrees.
-        for (std::size_t pending = 1; pending > 0;) {
-            if (pos >= tree.size()) return -1;
-            if (tree[pos++] & 0x8000) --pending;
-            else ++pending;
-        }
+        // Skip the yes-subtree.
+        if (pos >= tree.size() || model.subtree_ends[pos] == model_data::no_subtree_end) return -1;
+        pos = model.subtree_ends[pos];
     }
 }
 

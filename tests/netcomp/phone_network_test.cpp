@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/acoustic_model.h"
+#include "netcomp/context.h"
 #include "netcomp/phone_network.h"
 
 namespace {
@@ -100,6 +102,44 @@ TEST(TriphoneTable, NumbersAWordAsItsPhonesOneByOne) {
         EXPECT_EQ(prepared.find(triphone_table::key_of(whole_list[k]), prepared_list), static_cast<std::int32_t>(k));
     }
     EXPECT_GT(whole_list.size(), 1024u);
+}
+
+// A state comes from walking the centre's tree: a question's yes-subtree
+// follows it, and a no answer jumps over the whole yes-subtree to the
+// no-subtree. A tree that runs past its file fails there, not before.
+TEST(StateTrees, NoAnswersJumpOverWholeYesSubtrees) {
+    constexpr std::uint16_t leaf = 0x8000;
+    netcomp::compiler_context context;
+    netcomp::model_data& model = context.model;
+    model.header[formats::acoustic_model::model_sets] = 1;
+    // Question 0: left context 1; 1: right context 2 (top bit: right); 2: left 3.
+    model.questions = {1, 0x01, 1, 0x82, 1, 0x03};
+    model.question_offsets = {0, 2, 4};
+    // Centre 0, set 0: one tree, at position 0.
+    model.tree_roots = {1, 1, 0};
+    context.phones.triphones = {{0, 1, 2}, {0, 1, 5}, {0, 3, 9}, {0, 4, 9}};
+    const auto states = [&] {
+        std::vector<int> found;
+        for (int t = 0; t < 4; ++t) found.push_back(netcomp::select_state(context, t, 0, 0));
+        return found;
+    };
+
+    // q0 ? (q1 ? 10 : (q1 ? 11 : 14)) : (q2 ? 12 : 13)
+    model.trees = {0, 1, leaf | 10, 1, leaf | 11, leaf | 14, 2, leaf | 12, leaf | 13};
+    EXPECT_EQ(states(), (std::vector<int>{10, 14, 12, 13}));
+
+    // Another tree file of the same size (its reader clears the ends):
+    // q0 ? (q2 ? (q1 ? 20 : 21) : 24) : (q2 ? 22 : 23). The first tree's
+    // ends would send the first two walks to 20.
+    model.trees = {0, 2, 1, leaf | 20, leaf | 21, leaf | 24, 2, leaf | 22, leaf | 23};
+    model.subtree_ends.clear();
+    EXPECT_EQ(states(), (std::vector<int>{24, 24, 22, 23}));
+
+    // The yes-subtree of q0 runs past the end: only the walks that stay
+    // inside it find a state.
+    model.trees = {0, 1, leaf | 10};
+    model.subtree_ends.clear();
+    EXPECT_EQ(states(), (std::vector<int>{10, -1, -1, -1}));
 }
 
 }  // namespace
