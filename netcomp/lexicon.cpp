@@ -899,22 +899,15 @@ outcome next_of_word(const pron_lexicon& lex, position& pos, std::string_view wo
 outcome first_entry(const pron_lexicon& lex, std::string_view word, position& pos) {
     auto& anchor_keys = cache_of(lex).anchor_keys;
     const std::uint64_t word_key = sort_key(word);
-    // Both searches halve [low, low + n) as a search with an upper bound
-    // does, probing the same entries, but take the half by a select: which
-    // half it is cannot be foreseen, and a branch on it costs a
-    // misprediction nearly every step (the arithmetic keeps the compiler
-    // from making the select a branch again). Equal keys (rare) ask the
-    // bytes.
-    std::size_t low = 0, n = lex.anchors.size();
-    while (n > 0) {
-        const std::size_t half = n / 2, middle = low + half;
+    std::size_t low = 0, high = lex.anchors.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
         std::uint64_t& key = anchor_keys[middle];
         if (key == 0) key = sort_key(anchor_word(lex, middle, sort_key_bytes));
-        bool before = key < word_key;
-        if (key == word_key) before = anchor_before(lex, middle, word);
-        const auto step = static_cast<std::size_t>(before);
-        low += (half + 1) * step;
-        n = half + (n - 2 * half - 1) * step;
+        if (key < word_key || (key == word_key && anchor_before(lex, middle, word)))
+            low = middle + 1;
+        else
+            high = middle;
     }
     // The first entry of all does not sort before the word.
     if (low == 0) return anchor_of_word(lex, 0, word, pos);
@@ -938,16 +931,15 @@ outcome first_entry(const pron_lexicon& lex, std::string_view word, position& po
     segments_cache::block* block = decoded_block(lex, s, b);
     if (!block) return outcome::damaged;
     std::uint64_t* const keys = block->keys();
-    std::size_t first = 0;
-    for (std::size_t left = block->count; left > 0;) {
-        const std::size_t half = left / 2, middle = first + half;
+    std::size_t first = 0, last = block->count;
+    while (first < last) {
+        const std::size_t middle = first + (last - first) / 2;
         std::uint64_t& key = keys[middle];
         if (key == 0) key = sort_key(block->word(middle));
-        bool before = key < word_key;
-        if (key == word_key) before = lf::compare_words(block->word(middle), word) < 0;
-        const auto step = static_cast<std::size_t>(before);
-        first += (half + 1) * step;
-        left = half + (left - 2 * half - 1) * step;
+        if (key < word_key || (key == word_key && lf::compare_words(block->word(middle), word) < 0))
+            first = middle + 1;
+        else
+            last = middle;
     }
     pos = {s, b * script_checkpoint_interval + first};
     if (first < block->count) {
